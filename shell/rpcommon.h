@@ -1,0 +1,34 @@
+#pragma once
+// The settings store: single values of the settings file and the places of
+// windows, read from and written to the file at each call.
+#include <string>
+
+class QWidget;
+
+// Full path of the settings file: start folder + "/varuz.ini". Set once by
+// the launcher before any setting is read or written.
+extern std::string settingsFile;
+
+// Buffer size every caller of ReadSetting provides.
+constexpr int kSettingSize = 133;
+
+// Fills buffer (kSettingSize chars) with the stored value, or with def when
+// the file, section or key is missing; cut to 132 characters, always
+// terminated.
+void ReadSetting(const char *section, const char *key, const char *def, char *buffer);
+
+// Stores value at once; a file that cannot be written is not reported.
+void WriteSetting(const char *section, const char *key, const char *value);
+
+// Stores the window's top, left, width and height under "Window"/key, unless
+// the window is maximised, minimised or full screen.
+void SaveWindowPosition(QWidget *form, const char *key);
+
+// Applies the place stored under "Window"/key; a blank value restores
+// nothing, a value with fewer than four numbers sets the rest to 0.
+void RestoreWindowPosition(QWidget *control, const char *key);
+
+// The integer part of a setting as the C runtime's atoi reads it: leading
+// blanks, an optional sign, digits; no digits gives 0. Out-of-range values
+// stop at the int limits.
+int SettingInt(const char *text);
