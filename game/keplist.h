@@ -1,0 +1,36 @@
+#pragma once
+// The program's growable list of owned heap items. An item is a copy of the
+// bytes handed to KepListAdd; the list owns the copies and frees them all in
+// KepListFree. A pointer to an item stays valid until the list is freed:
+// growing moves only the slot array, sorting only re-orders the slots.
+// Items are aligned for any type, so a record copied in can be read back
+// through a pointer to its type.
+#include <cstddef>
+
+struct KepList {
+    int capacity = 0;
+    int count = 0;
+    int sortColumn = 1;    // first byte of the sort key, counted from 1
+    char sortOrder = 'a';  // 'a' ascending, 'd' descending
+    void** items = nullptr;
+};
+
+void KepListInit(KepList& list, int column, char order);
+void KepListInitDefault(KepList& list);
+void KepListFree(KepList& list);
+// 0 when the copy was added at the end, 1 when data is null (nothing added).
+int KepListAdd(KepList& list, const void* data, size_t size);
+int KepListAddString(KepList& list, const char* text);
+// The item at index, or nullptr outside 0 to count - 1.
+void* KepListGet(const KepList& list, int index);
+void* KepListItem(const KepList& list, int index);
+int KepListCount(const KepList& list);
+// Orders the items by their bytes from sortColumn on (at most 80 bytes).
+void KepListSort(KepList& list);
+
+// Internal to KepListAdd.
+void** KepListAlloc(KepList& list, int needed);
+void* KepItemAlloc(size_t size);
+// Writes "<name>: DOS error <text>" to standard error and ends the program
+// with a failure status.
+[[noreturn]] void KepFatal(const char* name);

@@ -1,0 +1,3 @@
+#include "game/runpaths.h"
+
+RunPaths runPaths;
