@@ -1,4 +1,5 @@
-#include <QApplication>
+#include "platform/application.h"
+
 #include <gtest/gtest.h>
 
 // Window tests need one application object for the whole program, made
@@ -6,7 +7,7 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

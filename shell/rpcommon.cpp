@@ -1,0 +1,85 @@
+#include "shell/rpcommon.h"
+
+#include "platform/inistore.h"
+
+#include <QWidget>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+std::string settingsFile;
+
+void ReadSetting(const char *section, const char *key, const char *def, char *buffer)
+{
+    std::string value = IniRead(settingsFile, section, key, def);
+    size_t n = std::min<size_t>(value.size(), kSettingSize - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+}
+
+void WriteSetting(const char *section, const char *key, const char *value)
+{
+    IniWrite(settingsFile, section, key, value);
+}
+
+void SaveWindowPosition(QWidget *form, const char *key)
+{
+    if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", form->y(), form->x(), form->width(), form->height());
+    WriteSetting("Window", key, text);
+}
+
+namespace {
+
+// One "%d" of sscanf: blanks, an optional sign, at least one digit. Values
+// beyond int stop at the limits.
+bool ScanInt(const char *&p, int &out)
+{
+    const char *s = p;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v <= INT_MAX) v = v * 10 + (*s - '0');
+    if (negative) v = -v;
+    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
+    p = s;
+    return true;
+}
+
+bool IsBlankText(const char *s)
+{
+    for (; *s; ++s)
+        if (*s != ' ') return false;
+    return true;
+}
+
+}  // namespace
+
+void RestoreWindowPosition(QWidget *control, const char *key)
+{
+    char value[kSettingSize];
+    ReadSetting("Window", key, "", value);
+    if (IsBlankText(value)) return;
+    int numbers[4] = {0, 0, 0, 0};   // top, left, width, height
+    const char *p = value;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (*p != ',') break;
+            ++p;
+        }
+        if (!ScanInt(p, numbers[i])) break;
+    }
+    control->move(numbers[1], numbers[0]);
+    control->resize(numbers[2], numbers[3]);
+}
+
+int SettingInt(const char *text)
+{
+    int value = 0;
+    return ScanInt(text, value) ? value : 0;
+}
