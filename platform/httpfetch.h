@@ -1,0 +1,32 @@
+#pragma once
+// A synchronous http GET for the viewer's fetch. It waits in a nested event
+// loop, so the windows repaint and timers and clicks run while it waits, and
+// it writes the body of every response it receives to one file, also the
+// body of an error page. Whether a status means success is the caller's call.
+#include <QString>
+
+namespace httpfetch {
+
+// An inactivity limit: the lookup, the connection and every wait for data
+// are given up after this long without progress.
+constexpr int kDefaultTimeoutMs = 30000;
+
+// Redirects followed before the fetch is given up as a loop.
+constexpr int kMaxRedirects = 10;
+
+struct Result {
+    int status = 0;   // status of the final response; 0 when none arrived
+    QString error;    // empty when a whole response arrived; else why not
+    bool transportOk() const { return error.isEmpty(); }
+};
+
+// GETs url (plain http only) and follows redirects (300 to 303, 307, 308).
+// bodyFile is created anew for each response, so after a redirect it holds
+// the final body. On a transport failure (no such host, refused, time-out,
+// connection closed before the body was complete, too many redirects, a URL
+// that is empty or not http) the result carries a message for the caller to
+// raise; bodyFile then holds whatever arrived, or is left alone when no
+// response came. An "https" URL is refused before anything is sent.
+Result Get(const QString &url, const QString &bodyFile, int timeoutMs = kDefaultTimeoutMs);
+
+}  // namespace httpfetch

@@ -1,0 +1,237 @@
+#include "support/httpserver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace testhttp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitReadable(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
+bool SendAll(int fd, const std::string &data)
+{
+    size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char *Reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    return addr;
+}
+
+int BoundPort(int fd)
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        throw std::runtime_error("test server: getsockname failed");
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+Reply Ok(std::string body) { return Status(200, std::move(body)); }
+
+Reply Status(int status, std::string body)
+{
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+Reply Redirect(int status, std::string location)
+{
+    Reply r = Status(status, "Moved to " + location);
+    r.location = std::move(location);
+    return r;
+}
+
+Reply Stall()
+{
+    Reply r;
+    r.kind = Reply::Kind::Stall;
+    return r;
+}
+
+Reply CutShort(std::string body)
+{
+    Reply r = Ok(std::move(body));
+    r.kind = Reply::Kind::CutShort;
+    return r;
+}
+
+Reply Delayed(Reply reply, int delayMs)
+{
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+Server::Server(int lifetimeSeconds)
+{
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) throw std::runtime_error("test server: no socket");
+    const int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in addr = Loopback(0);
+    if (bind(listenFd_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+        listen(listenFd_, 16) != 0) {
+        close(listenFd_);
+        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    }
+    port_ = BoundPort(listenFd_);
+    acceptor_ = std::thread(&Server::AcceptLoop, this, lifetimeSeconds);
+}
+
+Server::~Server()
+{
+    stop_ = true;
+    acceptor_.join();
+    for (std::thread &t : connections_) t.join();
+}
+
+void Server::Set(const std::string &path, Reply reply)
+{
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(reply);
+}
+
+QString Server::Url(const std::string &path) const
+{
+    return QString("http://127.0.0.1:%1%2").arg(port_).arg(QString::fromStdString(path));
+}
+
+int Server::Hits(const std::string &path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = hits_.find(path);
+    return it == hits_.end() ? 0 : it->second;
+}
+
+int Server::RefusedPort()
+{
+    // Bound but never listening: the kernel refuses connections to it, and
+    // holding it would only delay the next test, so it is released at once.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in addr = Loopback(0);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("test server: cannot bind a port");
+    const int port = BoundPort(fd);
+    close(fd);
+    return port;
+}
+
+void Server::AcceptLoop(int lifetimeSeconds)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(lifetimeSeconds);
+    int accepted = 0;
+    while (!stop_ && Clock::now() < deadline && accepted < kMaxConnections) {
+        if (!WaitReadable(listenFd_, 20)) continue;
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        ++accepted;
+        connections_.emplace_back(&Server::Serve, this, fd);
+    }
+    // Closing makes a late client see a refusal rather than hang.
+    close(listenFd_);
+    listenFd_ = -1;
+}
+
+void Server::Serve(int fd)
+{
+    std::string request;
+    const auto readDeadline = Clock::now() + std::chrono::seconds(5);
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+        if (stop_ || Clock::now() > readDeadline) break;
+        if (!WaitReadable(fd, 20)) continue;
+        char buf[2048];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+    }
+    const size_t sp1 = request.find(' ');
+    const size_t sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
+    if (request.find("\r\n\r\n") == std::string::npos || sp2 == std::string::npos) {
+        close(fd);
+        return;
+    }
+    const std::string target = request.substr(sp1 + 1, sp2 - sp1 - 1);
+
+    Reply reply = Status(404, "Not found");
+    {
+        std::lock_guard lock(mutex_);
+        ++hits_[target];
+        const auto it = replies_.find(target);
+        if (it != replies_.end()) reply = it->second;
+    }
+
+    const auto answerAt = Clock::now() + std::chrono::milliseconds(reply.delayMs);
+    while (!stop_ && Clock::now() < answerAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    if (reply.kind == Reply::Kind::Stall) {
+        // Hold the connection open until the server stops or the client leaves.
+        char buf[256];
+        while (!stop_) {
+            if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
+        }
+        close(fd);
+        return;
+    }
+
+    const size_t promised = reply.body.size() + (reply.kind == Reply::Kind::CutShort ? 100 : 0);
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+    head += "Content-Type: text/xml\r\n";
+    head += "Content-Length: " + std::to_string(promised) + "\r\n";
+    if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (!stop_ && SendAll(fd, head + reply.body)) {
+        // An orderly close (FIN, not reset) after the data, then wait briefly
+        // for the client to close its side so nothing it sent is left unread.
+        shutdown(fd, SHUT_WR);
+        char buf[256];
+        const auto drainDeadline = Clock::now() + std::chrono::seconds(2);
+        while (!stop_ && Clock::now() < drainDeadline) {
+            if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
+        }
+    }
+    close(fd);
+}
+
+}  // namespace testhttp

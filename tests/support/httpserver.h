@@ -1,0 +1,80 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for window tests that fetch.
+//
+// It runs on threads of its own, so it keeps answering while the test's main
+// thread waits in a nested event loop. Each path gets a scripted reply;
+// unknown paths answer 404. Every answer closes its connection.
+//
+//     testhttp::Server server;
+//     server.Set("/game.xml", testhttp::Ok("<lcgame/>"));
+//     server.Set("/old.xml", testhttp::Redirect(301, "/game.xml"));
+//     fetch(server.Url("/old.xml"));
+//     EXPECT_EQ(server.Hits("/game.xml"), 1);
+//
+// The server is bounded: it stops accepting after kMaxConnections or after
+// its lifetime, and the destructor ends every connection, stalled or not.
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testhttp {
+
+// What the server does with a request for one path.
+struct Reply {
+    enum class Kind { Answer, Stall, CutShort };
+    Kind kind = Kind::Answer;
+    int status = 200;
+    std::string body;
+    std::string location;   // sent as the Location header when not empty
+    int delayMs = 0;        // wait before answering (a slow server)
+};
+
+Reply Ok(std::string body);
+Reply Status(int status, std::string body);
+Reply Redirect(int status, std::string location);
+// Reads the request and never answers, until the server stops.
+Reply Stall();
+// Promises more bytes in Content-Length than it sends, then closes.
+Reply CutShort(std::string body);
+// The same reply after a pause.
+Reply Delayed(Reply reply, int delayMs);
+
+class Server {
+public:
+    static constexpr int kMaxConnections = 200;
+
+    explicit Server(int lifetimeSeconds = 120);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // path is the request target as sent, e.g. "/game.xml" or "/a?b=1".
+    void Set(const std::string &path, Reply reply);
+    int Port() const { return port_; }
+    QString Url(const std::string &path) const;
+    // Requests seen for path so far (counted when the request is read).
+    int Hits(const std::string &path) const;
+
+    // A port on 127.0.0.1 where nothing listens, for "connection refused".
+    static int RefusedPort();
+
+private:
+    void AcceptLoop(int lifetimeSeconds);
+    void Serve(int fd);
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    std::map<std::string, int> hits_;
+    std::vector<std::thread> connections_;
+    std::thread acceptor_;
+};
+
+}  // namespace testhttp
