@@ -1,0 +1,149 @@
+#pragma once
+// The viewer window: one game, its scoreboard and seven pages, followed live
+// by a one-second timer that reloads the game file when it changes, fetches
+// an http game every 16 ticks and writes the alive file every 6 ticks.
+//
+// The window is laid out by forms/fmviewer.ui; its components are reached
+// through `ui`. Handlers keep the names the layout binds them by.
+#include <QDialog>
+#include <QColor>
+#include <QString>
+#include <QStyle>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "game/helpers.h"
+
+class QListWidget;
+class QPainter;
+class QRect;
+struct BoxLine;
+
+namespace Ui {
+class TformViewer;
+}
+
+// A colour as the settings and the colour window keep it: 0x00BBGGRR.
+using ViewerColor = quint32;
+inline QColor ToQColor(ViewerColor c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+class TformViewer : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TformViewer(QWidget* parent = nullptr);
+    ~TformViewer() override;
+
+    // The generated layout; the page fillers and the commands work on it.
+    std::unique_ptr<Ui::TformViewer> ui;
+
+    // Ticks every 1000 ms from construction to the end of the run, also
+    // while the window is hidden.
+    QTimer timerMonitor;
+
+    // ---- window, opening a game, live refresh (fmviewer.cpp) ----
+
+    // Views a local path or an http URL; returns when the window is closed.
+    // An error of the loader leaves before the window is shown.
+    void ShowGame(const QString& gameName);
+    // Loads gameFile once; refreshes the display when the load completed.
+    void ReloadGame();
+    // Puts the five colours on the pages' panels, headings and lists.
+    void ApplyColors();
+
+    // Window state.
+    int scaleSteps = 1;
+    int playsPeriod = 1;
+    ViewerColor colorPageBack = 0x00E1FFFF;
+    ViewerColor colorVBack = 0x00EBEBEB;
+    ViewerColor colorHBack = 0x00EBEBEB;
+    ViewerColor colorVText = 0x00800000;
+    ViewerColor colorHText = 0x00000080;
+    QString gameFile;        // the watched local file ("game.xml" for http)
+    bool paused = false;
+    bool monitoring = false; // from ShowGame until the window closes
+    bool colorsWarned = false;
+    bool autoReload = false; // set by Update for the rest of the run
+    bool activatedOnce = false;
+
+    // Live-refresh state. One viewer exists per run, so these are per run.
+    QString gameUrl;         // empty for a local game
+    FileStamp fileStamp;     // a cleared stamp forces the next tick to reload
+    int aliveTicks = 0;
+    int fetchTicks = 0;
+    static constexpr int fetchPeriod = 15;
+    int staleTicks = 0;
+    int missingCount = 0;    // missing-game-file reports so far; never reset
+
+public slots:
+    void FormActivate();
+    void FormClose();
+    void timerMonitorTimer();
+    void btnPauseClick();
+    void lblPausedClick();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void done(int result) override;
+
+private:
+    void ReportMissingGameFile();
+    void WriteAliveFile();
+    void SetBoardColor(ViewerColor c);
+
+public:
+    // ---- http fetch (fmviewer_fetch.cpp) ----
+
+    // Fetches url into "body.htm" and, on success, copies it to localName.
+    // The caller reads formMain->fetchOk afterwards. Transport errors are
+    // thrown; a fetch requested while one runs returns at once.
+    void FetchUrl(const QString& url, const QString& localName, bool reportFailure);
+    bool fetchBusy = false;
+    bool fetchReportFailure = false;
+    QString fetchTarget;
+
+public slots:
+    void httpXmlSuccess();
+    void httpXmlFailure();
+
+public:
+    // ---- display and pages (fmviewer_display.cpp, fmviewer_pages.cpp) ----
+
+    void UpdateDisplay();
+    void FillGeneralInfo();
+    void FillRoster(int t);
+    void FillScoresPenalties();
+    void FillTeamStats();
+    void FillGoalieStats(int t);
+    void FillPlayerStats(int t);
+    void AppendStatHeadings(std::string& buf);
+    void AppendStatValues(std::string& buf, const BoxLine& line);
+    void ScrollToLast(QListWidget* list, int n);
+    void ShowPeriodButtons();
+    void FillPlayByPlay(int period);
+    void FillSummary();
+    // Paint one line of an owner-drawn list; the first character of the
+    // line is its colour code and is not drawn.
+    void lbPlaysDrawItem(QPainter* canvas, QListWidget* control, int index,
+                         const QRect& rect, QStyle::State state);
+    void lbScoringSummaryDrawItem(QPainter* canvas, QListWidget* control, int index,
+                                  const QRect& rect, QStyle::State state);
+
+public slots:
+    void btn1stClick();
+    void btn2ndClick();
+    void btn3rdClick();
+    void btn4thClick();
+    void btn5thClick();
+    void btn6thClick();
+    void btn7thClick();
+
+    // ---- commands, keys and scaling: to come ----
+};
+
+extern TformViewer* formViewer;
