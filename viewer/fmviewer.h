@@ -134,6 +134,10 @@ public:
     void lbScoringSummaryDrawItem(QPainter* canvas, QListWidget* control, int index,
                                   const QRect& rect, QStyle::State state);
 
+private:
+    // Puts the line painters on the owner-drawn lists; safe to call again.
+    void InstallLineDrawers();
+
 public slots:
     void btn1stClick();
     void btn2ndClick();

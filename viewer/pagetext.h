@@ -1,0 +1,24 @@
+#pragma once
+// Building the viewer's page lines: printf formats into Windows-1252 bytes,
+// the period labels, and the one place where those bytes become a QString.
+#include <string>
+
+#include <QString>
+
+// Period labels by period number 0 to 9.
+extern const char* const PeriodNames[10];
+
+// The label of a period: its PeriodNames entry, or, for a number outside the
+// table, the number itself in decimal, so a stray period in a file shows as
+// what it is and nothing is read outside the table.
+std::string PeriodLabel(int prd);
+
+// printf into a byte string, never cut.
+std::string Sprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Windows-1252 bytes (up to the first zero byte) to the text a widget shows.
+// A carriage return becomes a line feed: the pages break label lines with CR,
+// Qt labels break them at LF.
+QString decodeForDisplay(const char* bytes);
+QString decodeForDisplay(const std::string& bytes);
