@@ -1,0 +1,616 @@
+#include "game/fmloadg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "game/gameops.h"
+#include "game/helpers.h"
+#include "game/runpaths.h"
+#include "game/valueforms.h"
+#include "game/xmlunescape.h"
+
+namespace fs = std::filesystem;
+
+TformLoadGame *formLoadGame = nullptr;
+
+namespace {
+
+// The attribute walk every reader shares: document order, the count asked
+// again before every step, names lower-cased, values entity-decoded.
+template <typename Fn>
+void WalkAttributes(TickXMLp &parser, Fn &&fn)
+{
+    for (int i = 1; i <= parser.GetAttrCount(); ++i)
+        fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
+}
+
+// The whole file as text lines joined again with CR LF after every line, the
+// way the file has always been handed to the parser.
+std::string ReadTextLines(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + path);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    text.reserve(raw.size() + raw.size() / 32 + 2);
+    size_t i = 0;
+    const size_t n = raw.size();
+    while (i < n) {
+        size_t j = i;
+        while (j < n && raw[j] != '\r' && raw[j] != '\n') ++j;
+        text.append(raw, i, j - i);
+        text += "\r\n";
+        if (j < n && raw[j] == '\r') ++j;
+        if (j < n && raw[j] == '\n') ++j;
+        i = j;
+    }
+    return text;
+}
+
+// Copies the game file to the work file. A copy that fails is a load that
+// failed: parsing whatever an earlier load left there would show the old game
+// under the new file's time stamp.
+bool CopyToWorkFile(const std::string &from, const std::string &to)
+{
+    std::error_code ec;
+    if (fs::equivalent(from, to, ec)) return true;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+void SetGroup(int (&group)[PeriodSlots], int period, int v)
+{
+    group[period] = v;
+    group[0] = period == 1 ? v : AddWrap(group[0], v);
+}
+
+}  // namespace
+
+TformLoadGame::TformLoadGame()
+{
+    parserGame.OnBeginElement = [this](TickXMLp &s, const std::string &e) { parserGameBeginElement(s, e); };
+    parserGame.OnEndElement = [this](TickXMLp &s, const std::string &e) { parserGameEndElement(s, e); };
+    parserGame.OnEmptyElement = [this](TickXMLp &s, const std::string &e) { parserGameEmptyElement(s, e); };
+    ResetLoadState();
+}
+
+TformLoadGame::~TformLoadGame()
+{
+    for (KepList &list : periodPlays) KepListFree(list);
+    KepListFree(playTexts);
+}
+
+bool TformLoadGame::LoadGameFile(const std::string &path)
+{
+    loaded = false;
+    ResetGame(ResetAll);
+    fileName = path;
+    if (!PathExists(path.c_str())) return false;
+    localCopyPath = runPaths.startDir + "/" + runPaths.workFileName;
+    if (!CopyToWorkFile(path, localCopyPath)) return false;
+    ResetLoadState();
+    std::string text = ReadTextLines(localCopyPath);
+    parserGame.Reset = true;
+    parserGame.FlushOnEOL = false;
+    parserGame.PreserveWhiteSpace = false;
+    parserGame.SetInputText(text);
+    return loaded;
+}
+
+void TformLoadGame::ResetLoadState()
+{
+    officialCount = playerIndex = teamIndex = noteCount = periodNumber = textCount = starCount = 0;
+    section.clear();
+    lastPlayText.clear();
+    visTimeoutsLeft = 3;
+    homeTimeoutsLeft = 3;
+    periodClock = "15:00";
+    for (KepList &list : periodPlays) KepListFree(list);
+    KepListFree(playTexts);
+}
+
+const char *TformLoadGame::FindPlayerUniByName(int team, const char *name)
+{
+    if (team < 0 || team > 1 || !name) return "";
+    std::string wanted(name);
+    while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
+    for (BoxLine &line : gameRecord.rosters[team]) {
+        if (IsBlank(line.name)) continue;
+        std::string_view stored(line.name);
+        while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
+        if (stored == wanted) return line.uni;
+    }
+    return "";
+}
+
+void TformLoadGame::parserGameBeginElement(TickXMLp &sender, const std::string &entry)
+{
+    Dispatch(sender, entry);
+}
+
+void TformLoadGame::parserGameEmptyElement(TickXMLp &sender, const std::string &entry)
+{
+    Dispatch(sender, entry);
+}
+
+void TformLoadGame::parserGameEndElement(TickXMLp &, const std::string &entry)
+{
+    std::string name = LowerName(entry);
+    if (name == "player") {
+        section.clear();
+        ++playerIndex;
+    } else if (name == "team" || name == "totals" || name == "plays" || name == "period") {
+        section.clear();
+    } else if (name == "lcgame") {
+        loaded = true;
+    }
+}
+
+void TformLoadGame::Dispatch(TickXMLp &parser, const std::string &entry)
+{
+    using Reader = void (TformLoadGame::*)(TickXMLp &);
+    static const struct { const char *name; Reader reader; } table[] = {
+        {"lcgame", &TformLoadGame::ReadLcgame},     {"venue", &TformLoadGame::ReadVenue},
+        {"status", &TformLoadGame::ReadStatus},     {"official", &TformLoadGame::ReadOfficial},
+        {"note", &TformLoadGame::ReadNote},         {"rules", &TformLoadGame::ReadRules},
+        {"star", &TformLoadGame::ReadStar},         {"team", &TformLoadGame::ReadTeam},
+        {"linescore", &TformLoadGame::ReadLinescore}, {"lineprd", &TformLoadGame::ReadLineprd},
+        {"totals", &TformLoadGame::ReadTotals},     {"shots", &TformLoadGame::ReadShots},
+        {"goaltype", &TformLoadGame::ReadGoalType}, {"penalty", &TformLoadGame::ReadPenalty},
+        {"misc", &TformLoadGame::ReadMisc},         {"goalie", &TformLoadGame::ReadGoalie},
+        {"goaliechange", &TformLoadGame::ReadGoalieChange}, {"powerplay", &TformLoadGame::ReadPowerplay},
+        {"player", &TformLoadGame::ReadPlayer},     {"period", &TformLoadGame::ReadPeriod},
+        {"play", &TformLoadGame::ReadPlay},         {"comment", &TformLoadGame::ReadComment},
+        {"score", &TformLoadGame::ReadScore},       {"pen", &TformLoadGame::ReadPen},
+        {"show", &TformLoadGame::ReadShow},
+    };
+    std::string name = LowerName(entry);
+    if (name == "plays") {
+        section = "plays";
+        return;
+    }
+    for (const auto &row : table)
+        if (name == row.name) {
+            (this->*row.reader)(parser);
+            return;
+        }
+}
+
+// ---- document, venue, status and officials
+
+void TformLoadGame::ReadLcgame(TickXMLp &parser)
+{
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "source") source = value;
+        else if (name == "version") version = value;
+        else if (name == "generated") generated = value;
+    });
+}
+
+void TformLoadGame::ReadVenue(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "gameid") gameId = value;
+        else if (name == "visid") CopyField(g.teams[0].id, value);
+        else if (name == "homeid") CopyField(g.teams[1].id, value);
+        else if (name == "visname") CopyField(g.teams[0].name, value);
+        else if (name == "homename") CopyField(g.teams[1].name, value);
+        else if (name == "date") CopyField(g.gameDate, value);
+        else if (name == "location") CopyField(g.location, value);
+        else if (name == "start") CopyField(g.startTime, value);
+        else if (name == "end") CopyField(g.endTime, value);
+        else if (name == "attend") g.attendance = ReadInt(value);
+        else if (name == "leaguegame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameLeague; }
+        else if (name == "neutralgame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNeutralSite; }
+        else if (name == "nitegame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNight; }
+        else if (name == "schednote") CopyField(g.schedNote, value);
+    });
+}
+
+void TformLoadGame::ReadStatus(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "period") {
+            g.currentPeriod = ReadInt(value);
+        } else if (name == "clock") {
+            ReadClock(value, g.clockMinutes, g.clockSeconds);
+            g.clockPeriod = g.currentPeriod;
+        }
+    });
+}
+
+void TformLoadGame::ReadOfficial(TickXMLp &parser)
+{
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name != "name") return;
+        // No page shows more than three; a seventh has nowhere to go.
+        if (officialCount < OfficialSlots) CopyField(gameRecord.officials[officialCount], value);
+        if (officialCount < OfficialSlots) ++officialCount;
+    });
+}
+
+void TformLoadGame::ReadStar(TickXMLp &parser)
+{
+    // A sixth star is read into nothing: the record keeps five.
+    StarEntry spare{};
+    StarEntry &star = starCount < StarSlots ? gameRecord.stars[starCount] : spare;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "vh") star.vh = TeamLetter(value);
+        else if (name == "uni") CopyField(star.uni, value);
+    });
+    if (starCount < StarSlots) ++starCount;
+}
+
+void TformLoadGame::ReadNote(TickXMLp &parser)
+{
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "text" && noteCount < NoteSlots) CopyField(gameRecord.notes[noteCount++], value);
+    });
+}
+
+void TformLoadGame::ReadRules(TickXMLp &parser)
+{
+    RulesBlock &r = gameRecord.rules;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "prds") r.prds = ReadInt(value);
+        else if (name == "minutes") r.minutes = ReadInt(value);
+        else if (name == "minutesot") r.minutesot = ReadInt(value);
+        else if (name == "minminor") r.minminor = ReadInt(value);
+        else if (name == "minmajor") r.minmajor = ReadInt(value);
+        else if (name == "minmatch") r.minmatch = ReadInt(value);
+        else if (name == "shootoutshot") r.shootoutshot = ReadInt(value);
+        else if (name == "shootoutteam") r.shootoutteam = ReadInt(value);
+    });
+}
+
+// ---- teams, line scores and team figures
+
+void TformLoadGame::ReadTeam(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    section = "team";
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "vh") {
+            teamIndex = !value.empty() && value[0] == 'V' ? 0 : 1;
+            playerIndex = 0;
+            g.teams[teamIndex].vh = value.empty() ? '\0' : value[0];
+        } else if (name == "id") {
+            CopyField(g.teams[teamIndex].id, value);
+        } else if (name == "name") {
+            CopyField(g.teams[teamIndex].name, value);
+        } else if (name == "record") {
+            CopyField(g.teamRecords[teamIndex], value);
+        } else if (name == "conf") {
+            conference = value;
+        }
+    });
+}
+
+void TformLoadGame::ReadLinescore(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "line") {
+            ReadIntList(value, &g.lineScores[teamIndex].goals[1], 7);
+        } else if (name == "periods") {
+            int n = ReadInt(value);
+            if (n < 1) n = 1;
+            g.currentPeriod = n;
+            defaultPeriods = n;
+        } else if (name == "shotline") {
+            ReadIntList(value, &g.teamStats[teamIndex].shots[1], 7);
+        } else if (name == "score") {
+            g.lineScores[teamIndex].goals[0] = ReadInt(value);
+        } else if (name == "shots") {
+            g.teamStats[teamIndex].shots[0] = ReadInt(value);
+        }
+    });
+}
+
+void TformLoadGame::ReadLineprd(TickXMLp &parser)
+{
+    TeamPeriodTotals &t = gameRecord.teamStats[teamIndex];
+    LineScore &line = gameRecord.lineScores[teamIndex];
+    // The period has to come first; figures before it, or for a period the
+    // record has no column for, are dropped.
+    int p = 0;
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        int v = ReadInt(value);
+        if (name == "prd") {
+            p = v;
+            return;
+        }
+        if (p < 1 || p > 8) return;
+        if (name == "score") SetGroup(line.goals, p, v);
+        else if (name == "shots") SetGroup(t.shots, p, v);
+        else if (name == "saves") SetGroup(t.saves, p, v);
+        else if (name == "ppg") SetGroup(t.powerPlayGoals, p, v);
+        else if (name == "ppatt") SetGroup(t.powerPlayOpportunities, p, v);
+        else if (name == "fowon") SetGroup(t.faceoffsWon, p, v);
+        else if (name == "pen") SetGroup(t.penaltyCount, p, v);
+        else if (name == "psec") SetGroup(t.penaltySeconds, p, v);
+        else if (name == "gb") SetGroup(t.groundBalls, p, v);
+        else if (name == "dc") SetGroup(t.drawControls, p, v);
+        else if (name == "fpg") SetGroup(t.freePositionGoals, p, v);
+        else if (name == "fpa") t.freePositionAttempts = p == 1 ? v : AddWrap(t.freePositionAttempts, v);
+        else if (name == "fouls") SetGroup(t.fouls, p, v);
+        else if (name == "clockv") SetGroup(t.clockViolations, p, v);
+        else if (name == "clearm") SetGroup(t.clearsMade, p, v);
+        else if (name == "cleara") SetGroup(t.clearsAttempted, p, v);
+        else if (name == "turnover") SetGroup(t.turnovers, p, v);
+    });
+}
+
+void TformLoadGame::ReadTotals(TickXMLp &)
+{
+    section = "totals";
+}
+
+void TformLoadGame::ReadPowerplay(TickXMLp &parser)
+{
+    TeamPeriodTotals &t = gameRecord.teamStats[teamIndex];
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "ppg") t.powerPlayGoals[0] = ReadInt(value);
+        else if (name == "ppopp") t.powerPlayOpportunities[0] = ReadInt(value);
+    });
+}
+
+// ---- player statistics
+
+BoxLine &TformLoadGame::StatTarget()
+{
+    if (section == "totals") return gameRecord.teamTotals[teamIndex];
+    if (playerIndex >= 0 && playerIndex < RosterSize) return gameRecord.rosters[teamIndex][playerIndex];
+    discardLine = BoxLine{};
+    return discardLine;
+}
+
+void TformLoadGame::ReadPlayer(TickXMLp &parser)
+{
+    section = "player";
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "uni") CopyField(line.uni, value);
+        else if (name == "name") CopyField(line.name, value);
+        else if (name == "gp") line.gp = static_cast<uint8_t>(ReadInt(value));
+    });
+}
+
+void TformLoadGame::ReadShots(TickXMLp &parser)
+{
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "g") line.goals = ReadInt(value);
+        else if (name == "a") line.assists = ReadInt(value);
+        else if (name == "sh") line.shots = ReadInt(value);
+        else if (name == "sog") line.shotsOnGoal = ReadInt(value);
+        else if (name == "ps") line.penaltyShotGoals = ReadInt(value);
+        else if (name == "psatt") line.penaltyShotAttempts = ReadInt(value);
+    });
+}
+
+void TformLoadGame::ReadGoalType(TickXMLp &parser)
+{
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "gw") line.gameWinningGoals = ReadInt(value);
+        else if (name == "pp") line.powerPlayGoals = ReadInt(value);
+        else if (name == "sh") line.shortHandedGoals = ReadInt(value);
+        else if (name == "ua") line.unassistedGoals = ReadInt(value);
+        else if (name == "fg") line.firstGoals = ReadInt(value);
+        else if (name == "ot") line.overtimeGoals = ReadInt(value);
+        else if (name == "en") line.emptyNetGoals = ReadInt(value);
+        else if (name == "hat") line.hatTricks = ReadInt(value);
+        else if (name == "gt") line.gameTyingGoals = ReadInt(value);
+        else if (name == "so") line.shootoutGoals = ReadInt(value);
+    });
+}
+
+void TformLoadGame::ReadPenalty(TickXMLp &parser)
+{
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "count") line.penaltyCount = ReadInt(value);
+        else if (name == "seconds") line.penaltySeconds = ReadInt(value);
+        else if (name == "minor") line.minorPenalties = ReadInt(value);
+        else if (name == "major") line.majorPenalties = ReadInt(value);
+        else if (name == "match") line.matchPenalties = ReadInt(value);
+    });
+}
+
+void TformLoadGame::ReadMisc(TickXMLp &parser)
+{
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "facewon") line.faceoffsWon = ReadInt(value);
+        else if (name == "facelost") line.faceoffsLost = ReadInt(value);
+        else if (name == "gb") line.groundBalls = ReadInt(value);
+        else if (name == "dc") line.drawControls = ReadInt(value);
+        else if (name == "turnover") line.turnovers = ReadInt(value);
+        else if (name == "minutes") line.minutesPlayed = ReadInt(value);
+        else if (name == "seconds") line.secondsPlayed = ReadInt(value);
+    });
+    line.faceoffs = AddWrap(line.faceoffsWon, line.faceoffsLost);
+}
+
+void TformLoadGame::ReadGoalie(TickXMLp &parser)
+{
+    BoxLine &line = StatTarget();
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
+        else if (name == "ga") line.goalsAgainst = ReadInt(value);
+        else if (name == "saves") line.saves = ReadInt(value);
+        else if (name == "savebyprd") ReadSavesList(value, line.savesByPeriod, 9);
+        else if (name == "sho") line.shutouts = ReadInt(value);
+        else if (name == "win") line.wins = 1;
+        else if (name == "loss") line.losses = 1;
+        else if (name == "tie") line.ties = 1;
+        else if (name == "ppg") line.powerPlayGoalsAgainst = ReadInt(value);
+        else if (name == "shg") line.shortHandedGoalsAgainst = ReadInt(value);
+        else if (name == "eng") line.emptyNetGoalsAgainst = ReadInt(value);
+        else if (name == "fpg") line.freePositionGoalsAgainst = ReadInt(value);
+        else if (name == "sog") line.shotsFaced = ReadInt(value);
+    });
+}
+
+void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    // The record holds 39 changes; later ones are ignored whole, so that no
+    // goalie is marked by a change that is not listed.
+    if (g.goalieChangeCount >= GoalieChangeSlots - 1) return;
+    int n = ++g.goalieChangeCount;
+    GoalieChangeEntry &e = g.goalieChanges[n];
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "vh") {
+            e.vh = TeamLetter(value);
+        } else if (name == "prd") {
+            e.prd = ReadInt(value);
+        } else if (name == "time") {
+            ReadClock(value, e.min, e.sec);
+        } else if (name == "uni") {
+            CopyField(e.uni, value);
+            BoxLine *line = FindOrAddPlayerByUni(e.vh, e.uni);
+            if (line->firstGoalieChange == 0) line->firstGoalieChange = n;
+        }
+    });
+}
+
+// ---- periods, plays, scores, penalties and display switches
+
+void TformLoadGame::ReadPeriod(TickXMLp &parser)
+{
+    section = "period";
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "number") periodNumber = ReadInt(value);
+        else if (name == "clock") periodClock = value;
+    });
+}
+
+void TformLoadGame::AddPlayText(PlayEntry &entry, const std::string &line)
+{
+    entry.textIndex = textCount++;
+    if (line.size() > PlayLineMax) KepListAddString(playTexts, line.substr(0, PlayLineMax).c_str());
+    else KepListAddString(playTexts, line.c_str());
+}
+
+void TformLoadGame::ReadPlay(TickXMLp &parser)
+{
+    // Plays of a period number the lists do not have are dropped whole.
+    if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
+    PlayEntry entry{};
+    entry.kind = 'p';
+    CopyField(entry.clock, "-");
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "text") {
+            std::string text = value;
+            if (!text.empty() && text[0] == '*') {
+                entry.goal = 1;
+                text.erase(0, 1);
+            }
+            if (entry.kind == 'c') {
+                AddPlayText(entry, text);
+            } else {
+                std::string clock = entry.clock;
+                if (clock.size() < 6) clock.resize(6, ' ');
+                AddPlayText(entry, clock + " " + text);
+            }
+            lastPlayText = text;
+        } else if (name == "clock") {
+            CopyField(entry.clock, value);
+        } else if (name == "action") {
+            CopyField(entry.action, value);
+            if (value == "GOAL") entry.goal = 1;
+            else if (value == "MSG") entry.kind = 'c';
+        } else if (name == "vh") {
+            entry.vh = TeamLetter(value);
+        }
+    });
+    KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
+}
+
+void TformLoadGame::ReadComment(TickXMLp &parser)
+{
+    if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
+    PlayEntry entry{};
+    entry.kind = 'c';
+    CopyField(entry.clock, "-");
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "text") AddPlayText(entry, value);
+    });
+    KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
+}
+
+void TformLoadGame::ReadScore(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    if (g.scoreCount >= ScoreSlots - 1) return;
+    ScoreEntry &e = g.scores[++g.scoreCount];
+    auto lookUp = [&](char (&uni)[3], const std::string &name) {
+        if (BoxLine *line = FindPlayerByName(e.vh, name.c_str())) CopyField(uni, line->uni);
+    };
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "vh") e.vh = TeamLetter(value);
+        else if (name == "prd") e.prd = ReadInt(value);
+        else if (name == "time") ReadClock(value, e.min, e.sec);
+        else if (name == "name") lookUp(e.scorerUni, value);
+        else if (name == "assist1") lookUp(e.assist1Uni, value);
+        else if (name == "assist2") lookUp(e.assist2Uni, value);
+        else if (name == "type") {
+            if (value == "PP") e.flags |= ScorePowerPlay;
+            else if (value == "SH") e.flags |= ScoreShortHanded;
+            else if (value == "PS") e.flags |= ScorePenaltyShot;
+            else if (value == "SO") e.flags |= ScoreShootout;
+        }
+        else if (name == "seasong") e.seasonGoals = ReadInt(value);
+        else if (name == "seasona1") e.seasonAssists1 = ReadInt(value);
+        else if (name == "seasona2") e.seasonAssists2 = ReadInt(value);
+    });
+}
+
+void TformLoadGame::ReadPen(TickXMLp &parser)
+{
+    GameRecord &g = gameRecord;
+    if (g.penaltyCount >= PenaltySlots - 1) return;
+    PenaltyEntry &e = g.penalties[++g.penaltyCount];
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "vh") e.vh = TeamLetter(value);
+        else if (name == "prd") e.prd = ReadInt(value);
+        else if (name == "time") ReadClock(value, e.min, e.sec);
+        else if (name == "name") {
+            if (BoxLine *line = FindPlayerByName(e.vh, value.c_str())) CopyField(e.uni, line->uni);
+        }
+        else if (name == "type") {
+            if (value == "MINOR") e.flags |= PenaltyMinor;
+            else if (value == "MAJOR") e.flags |= PenaltyMajor;
+            else if (value == "MATCH") e.flags |= PenaltyMatch;
+        }
+        else if (name == "abbrev") CopyField(e.abbrev, value);
+        else if (name == "desc") CopyField(e.desc, value);
+        else if (name == "seconds") e.seconds = ReadInt(value);
+        else if (name == "pp") { if (value == "Y") e.flags |= PenaltyManUp; }
+    });
+}
+
+void TformLoadGame::ReadShow(TickXMLp &parser)
+{
+    ShowFlags &f = gameRecord.showFlags;
+    f = ShowFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+        static const struct { const char *name; int ShowFlags::*flag; } switches[] = {
+            {"sog", &ShowFlags::sog},         {"turnovers", &ShowFlags::turnovers},
+            {"faceoffs", &ShowFlags::faceoffs}, {"penalties", &ShowFlags::penalties},
+            {"clears", &ShowFlags::clears},   {"todetails", &ShowFlags::todetails},
+            {"fouls", &ShowFlags::fouls},     {"dcs", &ShowFlags::dcs},
+            {"fpas", &ShowFlags::fpas},       {"nll", &ShowFlags::nll},
+            {"reversemin", &ShowFlags::reversemin},
+        };
+        for (const auto &s : switches)
+            if (name == s.name) f.*(s.flag) = ReadInt(value);
+    });
+}
