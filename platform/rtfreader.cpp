@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -95,7 +96,9 @@ public:
             }
         }
         Flush();
-        SetBlockAlignment();
+        // A last paragraph without \par keeps the alignment of its text,
+        // though its group may have closed since.
+        SetBlockAlignment(lastTextAlign_.value_or(State().align));
     }
 
 private:
@@ -124,6 +127,7 @@ private:
         if (!pending_.isEmpty() && !(pendingStyle_ == State().style)) Flush();
         pendingStyle_ = State().style;
         pending_.append(QChar(ch));
+        lastTextAlign_ = State().align;
     }
 
     static QTextCharFormat Format(const CharStyle &s)
@@ -143,10 +147,10 @@ private:
         pending_.clear();
     }
 
-    void SetBlockAlignment()
+    void SetBlockAlignment(Qt::Alignment align)
     {
         QTextBlockFormat bf = cursor_.blockFormat();
-        bf.setAlignment(State().align);
+        bf.setAlignment(align);
         cursor_.setBlockFormat(bf);
     }
 
@@ -154,7 +158,8 @@ private:
     {
         if (State().skip) return;
         Flush();
-        SetBlockAlignment();
+        SetBlockAlignment(State().align);
+        lastTextAlign_.reset();
         QTextBlockFormat next;
         next.setAlignment(State().align);
         cursor_.insertBlock(next, Format(State().style));
@@ -187,8 +192,11 @@ private:
                 value = value * 16 + HexValue(in_[pos_++]);
                 ++digits;
             }
-            if (digits > 0 && value != 0) Text(Byte(static_cast<unsigned char>(value)));
-            else if (digits > 0) SkippedAfterUnicode();
+            // A cut-off pair stands for nothing; control bytes other than
+            // the tab are not text.
+            if (digits < 2) break;
+            if (value == '\t' || value >= 0x20) Text(Byte(static_cast<unsigned char>(value)));
+            else SkippedAfterUnicode();
             break;
         }
         case '\\':
@@ -294,6 +302,7 @@ private:
     QTextCursor cursor_;
     QString pending_;
     CharStyle pendingStyle_;
+    std::optional<Qt::Alignment> lastTextAlign_;
 };
 
 }  // namespace
