@@ -1,0 +1,155 @@
+#include "game/figures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/helpers.h"
+
+namespace {
+
+// Leading integer as the loaders read numbers: blanks, an optional sign,
+// digits up to the first other character; no digits give 0.
+int LeadingInt(const char* text)
+{
+    while (*text == ' ') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    int64_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text++ - '0');
+        if (value > INT32_MAX) value = INT32_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+int UniKey(const BoxLine& line)
+{
+    if (IsBlank(line.uni)) return 999;
+    if (std::strcmp(line.uni, "TM") == 0) return 100;
+    return LeadingInt(line.uni);
+}
+
+template <typename Compare>
+void SortBothRosters(Compare compare)
+{
+    for (auto& roster : gameRecord.rosters)
+        std::sort(std::begin(roster), std::end(roster),
+                  [&](const BoxLine& a, const BoxLine& b) { return compare(a, b) < 0; });
+}
+
+std::string Trimmed(const std::string& s)
+{
+    size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    size_t last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int CompareByUni(const BoxLine& a, const BoxLine& b)
+{
+    int ka = UniKey(a), kb = UniKey(b);
+    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+}
+
+int CompareByGoalieOrder(const BoxLine& a, const BoxLine& b)
+{
+    int ka = a.firstGoalieChange, kb = b.firstGoalieChange;
+    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+}
+
+void SortRostersByUni()
+{
+    SortBothRosters(CompareByUni);
+}
+
+void SortRostersByGoalieOrder()
+{
+    SortBothRosters(CompareByGoalieOrder);
+}
+
+char* MakeNameKey(char* buf)
+{
+    if (!buf) return buf;
+    std::string w(buf);
+    while (!w.empty() && w.back() == ' ') w.pop_back();
+    for (char& c : w)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+
+    std::string first, last;
+    size_t comma = w.find(',');
+    if (comma != std::string::npos) {
+        last = w.substr(0, comma);
+        first = w.substr(comma + 1);
+    } else {
+        // "P.Quorl": an initial with a period and no blank after it.
+        if (w.size() > 1 && w[1] == '.') w[1] = ' ';
+        size_t blank = w.find(' ');
+        if (blank != std::string::npos) {
+            first = w.substr(0, blank);
+            last = w.substr(blank + 1);
+        } else {
+            last = w;
+        }
+    }
+    first = Trimmed(first);
+    last = Trimmed(last);
+    first.erase(std::remove(first.begin(), first.end(), '.'), first.end());
+
+    std::string key = last;
+    if (!first.empty()) key += "," + first;
+    key.resize(20, ' ');
+    std::memcpy(buf, key.c_str(), key.size() + 1);
+    return buf;
+}
+
+int Points(const BoxLine& line)
+{
+    // Counters come from files; wrap like the 32-bit sums they are rather
+    // than overflow.
+    return static_cast<int>(static_cast<uint32_t>(line.goals) + static_cast<uint32_t>(line.assists));
+}
+
+int GoalieMinutes(const BoxLine& line)
+{
+    return static_cast<int>(static_cast<uint32_t>(line.goalieMinutes) +
+                            static_cast<uint32_t>(line.goalieSeconds / 60));
+}
+
+int GoalieSecondsPart(const BoxLine& line)
+{
+    return line.goalieSeconds % 60;
+}
+
+float GoalsAgainstAverage(const BoxLine& line)
+{
+    float played = static_cast<float>(int64_t{line.goalieMinutes} * 60 + line.goalieSeconds);
+    if (played == 0.0f) return 0.0f;
+    const RulesBlock& rules = gameRecord.rules;
+    float gameSeconds = static_cast<float>(int64_t{rules.prds} * rules.minutes * 60);
+    return static_cast<float>(line.goalsAgainst) * gameSeconds / played;
+}
+
+float Ratio(int a, int b)
+{
+    if (b == 0) return 0.0f;
+    return static_cast<float>(a) / static_cast<float>(b);
+}
+
+char* FormatAvg(char* buf, size_t cap, float x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(x));
+    if (text[0] == '0') {
+        text[0] = ' ';
+    } else if (text[0] == '-' && text[1] == '0') {
+        text[0] = ' ';
+        text[1] = '-';
+    }
+    CopyField(buf, cap, text);
+    return buf;
+}

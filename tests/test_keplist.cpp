@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/keplist.h"
+
+namespace {
+
+std::vector<std::string> Texts(const KepList& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < KepListCount(list); ++i) out.push_back(static_cast<const char*>(KepListGet(list, i)));
+    return out;
+}
+
+TEST(KepList, StartsEmptyAndFreeIsHarmless)
+{
+    KepList list;
+    EXPECT_EQ(list.capacity, 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.sortColumn, 1);
+    EXPECT_EQ(list.sortOrder, 'a');
+    EXPECT_EQ(list.items, nullptr);
+    KepListFree(list);
+    EXPECT_EQ(list.capacity, 0);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.sortColumn, 1);
+    EXPECT_EQ(list.sortOrder, 'a');
+    EXPECT_EQ(KepListGet(list, 0), nullptr);
+}
+
+TEST(KepList, GrowsByFiftySlots)
+{
+    KepList list;
+    struct Step {
+        int count;
+        int capacity;
+    } steps[] = {{1, 50}, {50, 50}, {51, 100}, {100, 100}, {101, 150}};
+    int added = 0;
+    for (Step s : steps) {
+        while (added < s.count) {
+            ASSERT_EQ(KepListAdd(list, &added, sizeof added), 0);
+            ++added;
+        }
+        EXPECT_EQ(KepListCount(list), s.count);
+        EXPECT_EQ(list.capacity, s.capacity) << "after " << s.count;
+    }
+    for (int i = 0; i < added; ++i) ASSERT_EQ(*static_cast<int*>(KepListGet(list, i)), i);
+    KepListFree(list);
+    EXPECT_EQ(list.capacity, 0);
+    EXPECT_EQ(list.count, 0);
+}
+
+TEST(KepList, OwnsCopiesThatStayPutWhileTheListGrowsAndSorts)
+{
+    struct Record {
+        int number;
+        double value;
+        char text[12];
+    };
+    KepList list;
+    KepListInit(list, 1, 'd');
+    Record r{7, 2.5, "seven"};
+    KepListAdd(list, &r, sizeof r);
+    Record* first = static_cast<Record*>(KepListGet(list, 0));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % alignof(std::max_align_t), 0u);
+    r.number = 99;
+    std::strcpy(r.text, "changed");
+    EXPECT_EQ(first->number, 7);
+    EXPECT_STREQ(first->text, "seven");
+
+    for (int i = 0; i < 120; ++i) {
+        Record other{i, 0.0, "x"};
+        KepListAdd(list, &other, sizeof other);
+    }
+    KepListSort(list);
+    bool found = false;
+    for (int i = 0; i < KepListCount(list); ++i) found |= KepListItem(list, i) == first;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(first->number, 7);
+    EXPECT_DOUBLE_EQ(first->value, 2.5);
+    KepListFree(list);
+    EXPECT_EQ(list.sortOrder, 'a');
+}
+
+TEST(KepList, AbsentDataAddsNothing)
+{
+    KepList list;
+    EXPECT_EQ(KepListAdd(list, nullptr, 4), 1);
+    EXPECT_EQ(KepListAddString(list, nullptr), 1);
+    EXPECT_EQ(KepListCount(list), 0);
+    EXPECT_EQ(list.capacity, 0);
+    EXPECT_EQ(KepListAddString(list, ""), 0);
+    EXPECT_STREQ(static_cast<const char*>(KepListGet(list, 0)), "");
+    KepListFree(list);
+}
+
+TEST(KepList, IndexOutsideTheItemsGivesNone)
+{
+    KepList list;
+    KepListAddString(list, "a");
+    KepListAddString(list, "b");
+    for (int index : {-1, 2, 50, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(KepListGet(list, index), nullptr) << index;
+        EXPECT_EQ(KepListItem(list, index), nullptr) << index;
+    }
+    EXPECT_STREQ(static_cast<const char*>(KepListItem(list, 1)), "b");
+    KepListFree(list);
+}
+
+TEST(KepList, SortsTextsByBytesBothWays)
+{
+    const std::vector<std::string> input = {"beta", "Alpha", "\xBD" "half", "alpha", "Beta", "a", "alp"};
+    const std::vector<std::string> ascending = {"Alpha", "Beta", "a", "alp", "alpha", "beta", "\xBD" "half"};
+    for (char order : {'a', 'd'}) {
+        KepList list;
+        KepListInit(list, 1, order);
+        for (const std::string& s : input) KepListAddString(list, s.c_str());
+        KepListSort(list);
+        std::vector<std::string> expect = ascending;
+        if (order == 'd') expect.assign(ascending.rbegin(), ascending.rend());
+        EXPECT_EQ(Texts(list), expect) << order;
+        KepListFree(list);
+    }
+}
+
+TEST(KepList, SortsByTheColumnOnly)
+{
+    // Key from byte 4 on: the first three characters take no part.
+    KepList list;
+    KepListInit(list, 4, 'a');
+    for (const char* s : {"zz-c", "aa-b", "mm-a", "00-d"}) KepListAddString(list, s);
+    KepListSort(list);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"mm-a", "aa-b", "zz-c", "00-d"}));
+    list.sortOrder = 'd';
+    KepListSort(list);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"00-d", "zz-c", "aa-b", "mm-a"}));
+    KepListFree(list);
+    EXPECT_EQ(list.sortColumn, 1);
+}
+
+// Items that differ only where one of them has ended, or only after 80 key
+// bytes, are equal to the sort: any order of them is right, but everything
+// else must come out in order.
+TEST(KepList, SortOfMixedLengthsIsOrderedWhereItMatters)
+{
+    // Each item is a length byte and its payload; the key starts after the
+    // length byte, so the payload can be read back.
+    auto keyLess = [](const std::string& a, const std::string& b, size_t start) {
+        for (size_t i = start; i < a.size() && i < b.size() && i < start + 80; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        return false;
+    };
+    std::mt19937 rng(1234);
+    for (int keyStart : {0, 2}) {
+        for (char order : {'a', 'd'}) {
+            std::vector<std::string> payloads;
+            for (int i = 0; i < 400; ++i) {
+                std::string s(rng() % 6, 'a');
+                for (char& c : s) c = "ab\xF0"[rng() % 3];
+                payloads.push_back(s);
+            }
+            payloads.push_back(std::string(80 + keyStart, 'x') + "b");
+            payloads.push_back(std::string(80 + keyStart, 'x') + "a");
+            payloads.push_back(std::string(79 + keyStart, 'x') + "a");
+
+            KepList list;
+            KepListInit(list, keyStart + 2, order);
+            for (const std::string& p : payloads) {
+                std::string item(1, static_cast<char>(p.size()));
+                item += p;
+                KepListAdd(list, item.data(), item.size());
+            }
+            KepListSort(list);
+            ASSERT_EQ(KepListCount(list), static_cast<int>(payloads.size()));
+            std::vector<std::string> sorted;
+            for (int i = 0; i < KepListCount(list); ++i) {
+                const unsigned char* item = static_cast<const unsigned char*>(KepListGet(list, i));
+                sorted.emplace_back(reinterpret_cast<const char*>(item + 1), item[0]);
+            }
+            KepListFree(list);
+
+            for (size_t i = 0; i < sorted.size(); ++i)
+                for (size_t j = i + 1; j < sorted.size(); ++j) {
+                    bool wrong = order == 'a' ? keyLess(sorted[j], sorted[i], keyStart)
+                                              : keyLess(sorted[i], sorted[j], keyStart);
+                    ASSERT_FALSE(wrong) << "column " << keyStart + 1 << " order " << order << ": \""
+                                        << sorted[i] << "\" before \"" << sorted[j] << '"';
+                }
+            std::vector<std::string> a = payloads, b = sorted;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+TEST(KepListDeathTest, FatalEndsWithFailureAndTheErrorText)
+{
+    EXPECT_EXIT(
+        {
+            errno = ENOMEM;
+            KepFatal("KepItemAlloc");
+        },
+        ::testing::ExitedWithCode(1), "^KepItemAlloc: DOS error 12: Not enough core\n$");
+    EXPECT_EXIT(
+        {
+            errno = 99;
+            KepFatal("KepListAlloc");
+        },
+        ::testing::ExitedWithCode(1), "KepListAlloc: DOS error 99");
+}
+
+TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
+{
+    char byte = 0;
+    EXPECT_EXIT(
+        {
+            KepList list;
+            KepListAdd(list, &byte, SIZE_MAX - 8);
+        },
+        ::testing::ExitedWithCode(1), "KepItemAlloc: DOS error 12: Not enough core");
+}
+
+}  // namespace
