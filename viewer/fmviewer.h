@@ -95,6 +95,7 @@ private:
     void ReportMissingGameFile();
     void WriteAliveFile();
     void SetBoardColor(ViewerColor c);
+    void PlacePausedNotice();
 
 public:
     // ---- http fetch (fmviewer_fetch.cpp) ----

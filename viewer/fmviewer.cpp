@@ -1,0 +1,379 @@
+// The viewer window: construction, activation, opening a game, the timer
+// that follows it live, pause, and the alive file.
+#include "viewer/fmviewer.h"
+
+#include "game/fmloadg.h"
+#include "game/helpers.h"
+#include "platform/application.h"
+#include "shell/fmmain.h"
+#include "shell/formactivation.h"
+#include "shell/rpcommon.h"
+#include "ui_fmviewer.h"
+
+#include <QDate>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QStyledItemDelegate>
+#include <QTime>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+TformViewer* formViewer = nullptr;
+
+namespace {
+
+constexpr ViewerColor kNavy = 0x00800000;
+constexpr ViewerColor kGrey = 0x00808080;
+constexpr int kPausedWidth = 47;
+
+// The layout names the fonts of the screens it was drawn for and gives
+// their sizes in pixels (written where Designer keeps points). Here they
+// become the system's fixed-pitch and sans families at those pixel sizes.
+void UseSystemFonts(QWidget* root)
+{
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->testAttribute(Qt::WA_SetFont)) continue;
+        QFont f = w->font();
+        const QString family = f.family();
+        if (family == "Lucida Sans Typewriter") {
+            f.setFamily(fixed);
+            f.setStyleHint(QFont::TypeWriter);
+        } else if (family == "MS Sans Serif" || family == "Arial") {
+            f.setFamily(sans);
+        }
+        if (f.pointSize() > 0) f.setPixelSize(f.pointSize());
+        w->setFont(f);
+    }
+}
+
+// Lines of the layout's fixed item height (its "itemHeight"), so that a
+// two-line list 28 pixels high shows both lines.
+class FixedLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int height = parent()->property("itemHeight").toInt();
+        if (height > 0) size.setHeight(height);
+        return size;
+    }
+};
+
+// A path for the file calls, in the encoding the system gives file names.
+std::string FilePath(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+bool IsExistingFile(const QString& name)
+{
+    std::error_code ec;
+    return !name.isEmpty() && std::filesystem::is_regular_file(FilePath(name), ec);
+}
+
+void SetBackground(QWidget* w, ViewerColor c)
+{
+    QPalette p = w->palette();
+    if (qobject_cast<QAbstractItemView*>(w))
+        p.setColor(QPalette::Base, ToQColor(c));
+    else
+        p.setColor(QPalette::Window, ToQColor(c));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget* w, ViewerColor c)
+{
+    QPalette p = w->palette();
+    if (qobject_cast<QAbstractItemView*>(w))
+        p.setColor(QPalette::Text, ToQColor(c));
+    else
+        p.setColor(QPalette::WindowText, ToQColor(c));
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformViewer)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    UseSystemFonts(this);
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->property("autoSize").toBool()) label->adjustSize();
+    for (QListWidget* list : findChildren<QListWidget*>())
+        list->setItemDelegate(new FixedLineDelegate(list));
+
+    ui->pnlTop->installEventFilter(this);
+    ui->lblPaused->installEventFilter(this);
+    FormActivation::Install();
+
+    gameFile.clear();
+    scaleSteps = 1;
+    playsPeriod = 1;
+    paused = monitoring = autoReload = activatedOnce = colorsWarned = false;
+    SetBoardColor(kNavy);
+    ui->btnPause->setText("Pause");
+    fileStamp = FileStamp{};
+
+    // Queued, so that a tick waiting in a nested loop (a message box, the
+    // fetch) does not hold the timer back: the next ticks run inside it.
+    timerMonitor.setInterval(1000);
+    connect(&timerMonitor, &QTimer::timeout, this, &TformViewer::timerMonitorTimer,
+            Qt::QueuedConnection);
+    timerMonitor.start();
+}
+
+TformViewer::~TformViewer() = default;
+
+void TformViewer::SetBoardColor(ViewerColor c)
+{
+    SetBackground(ui->pnlTop, c);
+    SetBackground(ui->lblBoardLastPlay, c);
+    SetBackground(ui->lblBoardTmInfo, c);
+}
+
+// The pause notice keeps to the right edge of the scoreboard at its full
+// height, and is as wide as its text needs.
+void TformViewer::PlacePausedNotice()
+{
+    QLabel* notice = ui->lblPaused;
+    const int width = std::max(kPausedWidth, notice->sizeHint().width());
+    notice->setGeometry(ui->pnlTop->width() - width, 0, width, ui->pnlTop->height());
+}
+
+bool TformViewer::event(QEvent* e)
+{
+    const bool result = QDialog::event(e);
+    // Only a change of form counts: not the closing of a message box over
+    // the viewer, nor a return from another program.
+    if (e->type() == QEvent::WindowActivate && FormActivation::Previous() != this) FormActivate();
+    return result;
+}
+
+bool TformViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui->pnlTop && e->type() == QEvent::Resize) {
+        PlacePausedNotice();
+    } else if (watched == ui->lblPaused && e->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton && ui->lblPaused->rect().contains(mouse->position().toPoint()))
+            lblPausedClick();
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TformViewer::done(int result)
+{
+    // Every way of closing (close box, Escape, a program call) ends here.
+    FormClose();
+    QDialog::done(result);
+}
+
+void TformViewer::FormActivate()
+{
+    ApplyColors();
+
+    // A label breaks its lines at line feeds.
+    ui->lblPaused->setText("\n *** PAUSED *** \n Press <Resume> to continue ");
+    PlacePausedNotice();
+    ui->lblPaused->setVisible(paused);
+
+    static const struct {
+        const char* key;
+        QPushButton* Ui::TformViewer::*button;
+    } controls[] = {
+        {"Help", &Ui::TformViewer::btnHelp},     {"Plus", &Ui::TformViewer::btnPlus},
+        {"Minus", &Ui::TformViewer::btnMinus},   {"Copy", &Ui::TformViewer::btnCopy},
+        {"Print", &Ui::TformViewer::btnPrint},   {"Update", &Ui::TformViewer::btnUpdate},
+        {"Colors", &Ui::TformViewer::btnColors}, {"Pause", &Ui::TformViewer::btnPause},
+    };
+    char value[kSettingSize];
+    for (const auto& control : controls) {
+        ReadSetting("Controls", control.key, "1", value);
+        (ui.get()->*control.button)->setEnabled(value[0] != '0');
+    }
+
+    if (activatedOnce) return;
+    activatedOnce = true;
+    ReadSetting("Controls", "Resize", "0", value);
+    const int steps = SettingInt(value);
+    if (steps > 0) {
+        showMaximized();
+        // TODO: enlarge by `steps` steps with ScaleViewer once scaling is in.
+    } else if (value[0] == '*') {
+        showMaximized();
+    }
+}
+
+void TformViewer::ApplyColors()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ui->pnlSummary), static_cast<QWidget*>(ui->pnlScoring),
+                       static_cast<QWidget*>(ui->lbScoringSummary), static_cast<QWidget*>(ui->pnlTeam),
+                       static_cast<QWidget*>(ui->pnlVstats), static_cast<QWidget*>(ui->lblStatsVteam),
+                       static_cast<QWidget*>(ui->pnlHstats), static_cast<QWidget*>(ui->lblStatsHteam),
+                       static_cast<QWidget*>(ui->pnlRuns), static_cast<QWidget*>(ui->pnlPlays),
+                       static_cast<QWidget*>(ui->lblPlays), static_cast<QWidget*>(ui->lbPlays)})
+        SetBackground(w, colorPageBack);
+
+    SetBackground(ui->lblScoringSummary, 0x00000000);
+    SetTextColor(ui->lblScoringSummary, 0x00FFFFFF);
+
+    // A heading shows its side's colours reversed.
+    for (QWidget* w : {ui->lblSummaryVroster, ui->lblVpens, ui->lblStatsVstats, ui->lblStatsVgoalie}) {
+        SetBackground(w, colorVText);
+        SetTextColor(w, colorVBack);
+    }
+    for (QWidget* w : {ui->lbVroster, ui->lbVpens, ui->lbStatsVstats, ui->lbStatsVgoalie}) {
+        SetBackground(w, colorVBack);
+        SetTextColor(w, colorVText);
+    }
+    for (QWidget* w : {ui->lblSummaryHroster, ui->lblHpens, ui->lblStatsHstats, ui->lblStatsHgoalie}) {
+        SetBackground(w, colorHText);
+        SetTextColor(w, colorHBack);
+    }
+    for (QWidget* w : {ui->lbHroster, ui->lbHpens, ui->lbStatsHstats, ui->lbStatsHgoalie}) {
+        SetBackground(w, colorHBack);
+        SetTextColor(w, colorHText);
+    }
+}
+
+void TformViewer::ShowGame(const QString& gameName)
+{
+    QString path = gameName;
+    // Only the lower-case scheme names a URL; "HTTP..." is a local name.
+    if (path.startsWith("http", Qt::CaseSensitive)) {
+        gameUrl = path;
+        path = "game.xml";
+        std::error_code ec;
+        std::filesystem::remove(FilePath(path), ec);
+    } else {
+        gameUrl.clear();
+    }
+
+    gameFile = path;
+    fileStamp = FileStamp{};
+    FileTimeChanged(FilePath(gameFile).c_str(), fileStamp);
+    ReloadGame();
+
+    const char* const captions[] = {"1st", "2nd", "3rd", "4th", "OT", "OT2", "OT3"};
+    QPushButton* const buttons[] = {ui->btn1st, ui->btn2nd, ui->btn3rd, ui->btn4th,
+                                    ui->btn5th, ui->btn6th, ui->btn7th};
+    for (int i = 0; i < 7; ++i) buttons[i]->setText(captions[i]);
+
+    if (gameUrl.isEmpty() && !IsExistingFile(gameFile)) ReportMissingGameFile();
+
+    // The first tick then writes the alive file and fetches an http game.
+    monitoring = true;
+    aliveTicks = 5;
+    fetchTicks = 15;
+    ui->pageControl->setCurrentWidget(ui->tbStats);
+    exec();
+}
+
+void TformViewer::ReloadGame()
+{
+    if (formLoadGame->LoadGameFile(FilePath(gameFile))) {
+        UpdateDisplay();
+    } else {
+        // Incomplete or missing: keep what is shown and try again next tick.
+        fileStamp = FileStamp{};
+    }
+}
+
+void TformViewer::ReportMissingGameFile()
+{
+    const QString text = "Could not find the game file " + gameFile;
+    // Counted before the box, whose loop may run another view.
+    if (missingCount++ == 0)
+        ShowMessage(text);
+    else
+        ui->lblInfo->setText(text);
+}
+
+void TformViewer::timerMonitorTimer()
+{
+    if (gameFile.left(6) == "ftp://") return;
+
+    if (!paused) {
+        if (FileTimeChanged(FilePath(gameFile).c_str(), fileStamp)) {
+            ReloadGame();
+            staleTicks = 0;
+        } else if (gameUrl.isEmpty() && autoReload) {
+            // Every 8 ticks an unchanged file is read again.
+            if (staleTicks++ > 5 && IsExistingFile(gameFile)) fileStamp = FileStamp{};
+        }
+    }
+
+    ++aliveTicks;
+    if (monitoring && aliveTicks > 5) {
+        aliveTicks = 0;
+        if (!formMain->aliveFile.isEmpty()) WriteAliveFile();
+    }
+
+    ++fetchTicks;
+    if (fetchTicks > fetchPeriod && !paused && !gameUrl.isEmpty()) {
+        const QString url = gameUrl;
+        try {
+            FetchUrl(url, "game.xml", false);
+        } catch (const std::exception& e) {
+            // A server that stays away would otherwise raise a box every 16
+            // ticks; the status line says it once and the next fetch retries.
+            ui->lblInfo->setText("Could not load: " + url + " (" + ExceptionText(e.what()) + ")");
+        }
+        fetchTicks = 0;
+    }
+}
+
+void TformViewer::WriteAliveFile()
+{
+    // Written beside and renamed into place, so a reader never sees half a file.
+    QSaveFile file(formMain->aliveFile);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    const QLocale locale = QLocale::system();
+    const QString text = locale.toString(QTime::currentTime(), QLocale::LongFormat) + "\r\n" +
+                         locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
+                         formMain->gameXml + "\r\n" +
+                         ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
+    file.write(text.toLocal8Bit());
+    file.commit();
+}
+
+void TformViewer::btnPauseClick()
+{
+    if (!paused) {
+        paused = true;
+        SetBoardColor(kGrey);
+        ui->btnPause->setText("Resume");
+        PlacePausedNotice();
+        ui->lblPaused->show();
+        ui->lblPaused->raise();
+    } else {
+        paused = false;
+        SetBoardColor(kNavy);
+        ui->btnPause->setText("Pause");
+        ui->lblPaused->hide();
+    }
+}
+
+void TformViewer::lblPausedClick()
+{
+    if (paused) btnPauseClick();
+}
+
+void TformViewer::FormClose()
+{
+    monitoring = false;
+}
