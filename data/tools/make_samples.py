@@ -232,7 +232,7 @@ plays[2].insert(0, dict(comment=True, text="Harrowgate change goalie: no change.
 plays[3].append(dict(comment=True, text="Timeout Fenwick Falcons."))
 plays[4].append(dict(comment=True, text="Official's review: goal stands."))
 plays[5].insert(0, dict(comment=True, text="Sudden-victory overtime & four minutes on the clock."))
-plays[5].append(dict(clock="00:48", action="MSG", vh="H", text="End of game. Fenwick Falcons win 11-9 in overtime."))
+plays[5].append(dict(clock="00:48", action="MSG", vh="H", text="End of game. Fenwick Falcons win 10-9 in overtime."))
 
 # ---- goalies ------------------------------------------------------------
 # Visitor: #1 plays periods 1 to 3, #31 the 4th period and overtime.
@@ -319,7 +319,7 @@ lines = ['<?xml version="1.0" encoding="ISO-8859-1"?>',
          '  <rules prds="4" minutes="15" minutesot="4" minminor="1" minmajor="3" minmatch="5"/>',
          '  <notes>',
          '   <note text="Fenwick Falcons clinch the top seed in the Western division."/>',
-         '   <note text="Harrowgate&apos;s Ellis Rudd plays his 50th career game."/>',
+         "   <note text=\"Harrowgate's Ellis Rudd plays his 50th career game.\"/>",
          '   <note text="Attendance is a Fenwick Commons record for December."/>',
          '  </notes>',
          ' </venue>',
