@@ -51,5 +51,23 @@ run: build
 	fi
 	cd $(RUNDIR) && ../fenwold
 
+# libFuzzer targets built with clang in their own folder; each runs for
+# FUZZ_SECONDS over a copy of its seed corpus (new inputs land in fuzz/out/<name>,
+# findings in fuzz/out/<name>-crash-*), with fuzz/<name>.dict if there is one;
+# the first finding stops the run.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 600
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFENWOLD_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@for t in $$(cat $(FUZZ_BUILD)/fuzz/targets.txt); do \
+	  mkdir -p fuzz/out/$$t && cp -n fuzz/corpus/$$t/* fuzz/out/$$t/ 2>/dev/null; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=fuzz/$$t.dict"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
+	    -artifact_prefix=fuzz/out/$$t- fuzz/out/$$t || exit 1; \
+	done
+
 clean:
 	rm -rf $(BUILD)
