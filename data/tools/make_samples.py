@@ -88,11 +88,11 @@ for t in range(2):
 events.sort(key=lambda e: (e[0], e[1]))
 
 PENALTIES = [
-    ("SLASH", "Slashing", "MINOR", 60), ("PUSH", "Pushing", "MINOR", 30),
+    ("SLSH", "Slashing", "MINOR", 60), ("PUSH", "Pushing", "MINOR", 30),
     ("HOLD", "Holding", "MINOR", 30), ("TRIP", "Tripping", "MINOR", 60),
-    ("ILLB", "Illegal body check", "MINOR", 60), ("CROSS", "Cross check", "MINOR", 60),
-    ("UNSPT", "Unsportsmanlike conduct", "MAJOR", 180), ("OFFS", "Offsides", "MINOR", 30),
-    ("ILST", "Illegal stick", "MAJOR", 180), ("FIGHT", "Fighting", "MATCH", 300),
+    ("ILBC", "Illegal body check", "MINOR", 60), ("CROS", "Cross check", "MINOR", 60),
+    ("UNSC", "Unsportsmanlike conduct", "MAJOR", 180), ("OFFS", "Offsides", "MINOR", 30),
+    ("ILST", "Illegal stick", "MAJOR", 180), ("FGHT", "Fighting", "MATCH", 300),
 ]
 
 skaters = [[p for i, p in enumerate(team) if i not in (0, 24)] for team in teams]
