@@ -1,0 +1,66 @@
+// Arbitrary bytes as a game file through the whole loader: the parser, every
+// element reader and the record's limits. Besides what the sanitizers catch,
+// the counts that the pages index with must stay inside the record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "game/fmloadg.h"
+#include "game/runpaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+const fs::path &WorkDir()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("fenwold-fuzz-game-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static TformLoadGame *loader = [] {
+        runPaths.startDir = WorkDir().string();
+        runPaths.workFileName = "work.xml";
+        formLoadGame = new TformLoadGame;
+        return formLoadGame;
+    }();
+    const std::string path = (WorkDir() / "game.xml").string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
+    loader->LoadGameFile(path);
+
+    const GameRecord &g = gameRecord;
+    Check(g.scoreCount >= 0 && g.scoreCount < ScoreSlots, "score count");
+    Check(g.penaltyCount >= 0 && g.penaltyCount < PenaltySlots, "penalty count");
+    Check(g.goalieChangeCount >= 0 && g.goalieChangeCount < GoalieChangeSlots, "goalie change count");
+    Check(loader->textCount == KepListCount(loader->playTexts), "text count");
+    for (int p = 0; p < PlayPeriods; ++p)
+        for (int i = 0; i < KepListCount(loader->periodPlays[p]); ++i) {
+            auto *e = static_cast<const PlayEntry *>(KepListItem(loader->periodPlays[p], i));
+            Check(e->textIndex >= 0 && e->textIndex <= loader->textCount, "text index");
+        }
+    return 0;
+}
