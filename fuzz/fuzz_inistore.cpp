@@ -1,0 +1,54 @@
+// Any bytes as a settings file: reads give values, a write stores its value
+// and leaves every other value as it was.
+#include "platform/inistore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string SettingsPath()
+{
+    static const std::string path = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("fenwold-fuzz-ini-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return (dir / "varuz.ini").string();
+    }();
+    return path;
+}
+
+struct Probe {
+    const char *section, *key;
+};
+constexpr Probe kProbes[] = {
+    {"XML", "Game"}, {"XML", "Alive"}, {"Window", "Options"}, {"Colors", "ColorVtext"}, {"", "a"},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string path = SettingsPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    }
+    std::string before[std::size(kProbes)];
+    for (size_t i = 0; i < std::size(kProbes); ++i)
+        before[i] = IniRead(path, kProbes[i].section, kProbes[i].key, "<none>");
+
+    if (!IniWrite(path, "XML", "Sequence", "7")) __builtin_trap();
+    if (IniRead(path, "xml", "SEQUENCE", "<none>") != "7") __builtin_trap();
+    for (size_t i = 0; i < std::size(kProbes); ++i)
+        if (IniRead(path, kProbes[i].section, kProbes[i].key, "<none>") != before[i]) __builtin_trap();
+
+    // An empty value is a value, not a missing key.
+    if (!IniWrite(path, "Window", "Report", "")) __builtin_trap();
+    if (IniRead(path, "Window", "Report", "<none>") != "") __builtin_trap();
+    return 0;
+}
