@@ -1,0 +1,62 @@
+#include "shell/fmhelp.h"
+
+#include "ui_fmhelp.h"
+
+#include "platform/application.h"
+#include "platform/rtfreader.h"
+#include "shell/fmmain.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <stdexcept>
+
+TformHelp* formHelp = nullptr;
+
+std::function<void(QPrinter&)> TformHelp::preparePrinter;
+
+TformHelp::TformHelp(QWidget* parent) : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TformHelp>())
+{
+    ui->setupUi(this);
+    memoHelp = ui->memoHelp;
+    Print1 = ui->Print1;
+    popMemo = new QMenu(this);
+    popMemo->setObjectName("popMemo");
+    popMemo->addAction(Print1);
+}
+
+TformHelp::~TformHelp() = default;
+
+void TformHelp::ShowHelpFile(const QString& fileName)
+{
+    LoadRtfFile(memoHelp->document(), QFile::encodeName(fileName).toStdString());
+    memoHelp->moveCursor(QTextCursor::Start);
+    if (!shownOnce) {
+        shownOnce = true;
+        if (formMain) move(formMain->frameGeometry().center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TformHelp::memoHelpContextPopup(const QPoint& pos)
+{
+    popMemo->popup(memoHelp->viewport()->mapToGlobal(pos));
+}
+
+void TformHelp::Print1Click()
+{
+    QPrinter printer;
+    if (preparePrinter) preparePrinter(printer);
+    if (printer.outputFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull())
+        throw std::runtime_error("Cannot print the help: no printer is installed");
+    printer.setDocName("Game viewer help");
+    memoHelp->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        throw std::runtime_error("Cannot print the help: the printer reported an error");
+    ShowMessage("Printing game viewer help");
+}

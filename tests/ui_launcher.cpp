@@ -1,0 +1,635 @@
+// The launcher window: its start-up switches, the names it keeps in the
+// settings, when it reloads them, Browse, the menu and its closing.
+#include "platform/application.h"
+#include "game/runpaths.h"
+#include "shell/fmhelp.h"
+#include "shell/fmmain.h"
+#include "shell/fmopt.h"
+#include "shell/rpcommon.h"
+#include "support/startdir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Setting(const char* key, const char* section = "XML")
+{
+    char value[kSettingSize];
+    ReadSetting(section, key, "<absent>", value);
+    return value;
+}
+
+// Qt reports a binding of the layout that names no existing slot or signal
+// only as a warning; these tests treat one as a failure.
+QStringList connectWarnings;
+void CatchConnectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains("QObject::connect")) connectWarnings << text;
+}
+
+class Launcher : public ::testing::Test {
+protected:
+    TempStartDir dir;
+
+    void SetUp() override { QApplication::setWindowIcon(QIcon()); }
+
+    void TearDown() override
+    {
+        TformMain::runOpenDialog = [](QFileDialog& d) { return d.exec(); };
+        delete formHelp;
+        formHelp = nullptr;
+        delete formOptions;
+        formOptions = nullptr;
+        delete formMain;
+        formMain = nullptr;
+    }
+
+    // The launcher and the two windows it opens, as start-up makes them.
+    TformMain* Start(QStringList arguments = {"fenwold"})
+    {
+        connectWarnings.clear();
+        QtMessageHandler previous = qInstallMessageHandler(CatchConnectWarnings);
+        formMain = new TformMain(arguments);
+        formOptions = new TformOptions;
+        formHelp = new TformHelp;
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(connectWarnings, QStringList());
+        return formMain;
+    }
+
+    // Shows the launcher as the message loop does at start-up.
+    void ShowLauncher()
+    {
+        formMain->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(formMain));
+    }
+
+    static void Activate(QWidget* w)
+    {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+};
+
+// ---- construction ----
+
+TEST_F(Launcher, StartFolderSettingsFileAndRunPaths)
+{
+    Start();
+    EXPECT_EQ(formMain->startDir.toStdString(), dir.path().string());
+    EXPECT_EQ(settingsFile, (dir.path() / "varuz.ini").string());
+    EXPECT_EQ(runPaths.startDir, dir.path().string());
+    EXPECT_EQ(runPaths.workFileName, "1.xml");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Game Viewer");
+    EXPECT_FALSE(formMain->fetchOk);
+    EXPECT_EQ(formMain->lblInfo->text(), "");
+}
+
+TEST_F(Launcher, WorkFileSequence)
+{
+    struct Case {
+        const char* stored;   // nullptr: no settings file at all
+        const char* workFile;
+        const char* next;
+    };
+    const Case cases[] = {
+        {nullptr, "1.xml", "2"},
+        {"41", "41.xml", "42"},
+        {"abc", "abc.xml", "1"},
+        {"7x", "7x.xml", "8"},
+        {"-3", "-3.xml", "-2"},
+        {"2147483647", "2147483647.xml", "2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(absent)");
+        std::filesystem::remove(dir.path() / "varuz.ini");
+        if (c.stored) dir.Write("varuz.ini", std::string("[XML]\nSequence=") + c.stored + "\n");
+        Start();
+        EXPECT_EQ(formMain->workFileName.toStdString(), c.workFile);
+        EXPECT_EQ(runPaths.workFileName, c.workFile);
+        EXPECT_EQ(Setting("Sequence"), c.next);
+        TearDown();
+    }
+}
+
+TEST_F(Launcher, SequenceAdvancesInViewOnlyModeToo)
+{
+    dir.Write("varuz.ini", "[XML]\nSequence=5\n");
+    Start({"fenwold", "-v"});
+    EXPECT_TRUE(formMain->viewOnly);
+    EXPECT_EQ(Setting("Sequence"), "6");
+}
+
+TEST_F(Launcher, ViewOnlyOnlyForExactFirstArgument)
+{
+    struct Case {
+        QStringList arguments;
+        bool viewOnly;
+    };
+    const Case cases[] = {
+        {{"fenwold"}, false},
+        {{"fenwold", "-v"}, true},
+        {{"fenwold", "-V"}, false},
+        {{"fenwold", "game.xml", "-v"}, false},
+        {{"fenwold", "-v "}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        Start(c.arguments);
+        EXPECT_EQ(formMain->viewOnly, c.viewOnly);
+        TearDown();
+    }
+}
+
+TEST_F(Launcher, AliveFileIsRightTrimmed)
+{
+    struct Case {
+        const char* stored;
+        const char* aliveFile;
+    };
+    const Case cases[] = {
+        {"/var/run/alive.txt   ", "/var/run/alive.txt"},
+        {"/a b/alive.txt", "/a b/alive.txt"},
+        {"    ", ""},
+        {nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(absent)");
+        std::filesystem::remove(dir.path() / "varuz.ini");
+        if (c.stored) dir.Write("varuz.ini", std::string("[XML]\nAlive=") + c.stored + "\n");
+        Start();
+        EXPECT_EQ(formMain->aliveFile.toStdString(), c.aliveFile);
+        TearDown();
+    }
+}
+
+TEST_F(Launcher, MissingIconStartsWithoutOne)
+{
+    Start();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(Setting("Sequence"), "2");   // and the start went on
+}
+
+TEST_F(Launcher, UnreadableIconStartsWithoutOne)
+{
+    dir.Write("lacrosse.ico", "not an icon");
+    Start();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(Launcher, IconFromTheStartFolder)
+{
+    std::filesystem::copy_file(FENWOLD_SOURCE_DIR "/data/lacrosse.ico", dir.path() / "lacrosse.ico");
+    Start();
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull());
+}
+
+// ---- layout ----
+
+TEST_F(Launcher, Layout)
+{
+    Start();
+    formMain->ensurePolished();
+    for (QWidget* w : formMain->findChildren<QWidget*>()) w->ensurePolished();
+
+    EXPECT_EQ(formMain->windowTitle(), "Quillmark For Lacrosse");
+    EXPECT_EQ(formMain->size(), QSize(640, 480));
+    EXPECT_EQ(formMain->pnlTop->height(), 41);
+    EXPECT_EQ(formMain->pnlBot->height(), 41);
+    EXPECT_EQ(formMain->lblInfo->parentWidget(), formMain->pnlBot);
+    EXPECT_EQ(formMain->lblInfo->pos(), QPoint(32, 12));
+    EXPECT_EQ(formMain->pgMain->count(), 1);
+    EXPECT_EQ(formMain->pgMain->tabText(0), "Game &viewer");
+
+    struct Part {
+        QWidget* widget;
+        QRect place;
+        QString caption;
+        int pixels;
+        bool bold;
+    };
+    const Part parts[] = {
+        {formMain->btnView, {8, 8, 241, 25}, "View", 16, true},
+        {formMain->edXmlFile, {64, 64, 553, 28}, "", 16, false},
+        {formMain->btnBrowseGame, {8, 68, 50, 16}, "Browse", 11, false},
+        {formMain->edSeasonXmlVis, {64, 138, 552, 28}, "", 16, false},
+        {formMain->btnBrowseSeasXmlVis, {8, 148, 50, 16}, "Browse", 11, false},
+        {formMain->edSeasonXmlHome, {64, 168, 552, 28}, "", 16, false},
+        {formMain->btnBrowseSeasXmlHome, {8, 178, 50, 16}, "Browse", 11, false},
+        {formMain->edCareerXmlVis, {64, 240, 553, 28}, "", 16, false},
+        {formMain->btnBrowseCarXmlVis, {8, 258, 50, 16}, "Browse", 11, false},
+        {formMain->edCareerXmlHome, {64, 272, 553, 28}, "", 16, false},
+        {formMain->btnBrowseCarXmlHome, {8, 290, 50, 16}, "Browse", 11, false},
+        {formMain->lblSeasV, {8, 134, 45, -1}, "Visitor:", 13, false},
+        {formMain->lblSeasH, {8, 164, 45, -1}, "Home:", 13, false},
+        {formMain->lblCarV, {8, 244, 45, -1}, "Visitor:", 13, false},
+        {formMain->lblCarH, {8, 274, 45, -1}, "Home:", 13, false},
+        {formMain->lblGameXml, {8, 43, -1, -1}, "Game XML file:", 16, false},
+        {formMain->lblSeasonXml, {8, 105, -1, -1}, "Season XML files (optional):", 16, false},
+        {formMain->lblCareerXml, {8, 217, -1, -1}, "Career XML files (optional):", 16, false},
+        {formMain->lblInfo, {32, 12, -1, -1}, "", 11, false},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.widget->objectName().toStdString());
+        EXPECT_EQ(p.widget->pos(), p.place.topLeft());
+        if (p.place.width() > 0) {
+            EXPECT_EQ(p.widget->width(), p.place.width());
+        }
+        if (p.place.height() > 0) {
+            EXPECT_EQ(p.widget->height(), p.place.height());
+        }
+        if (auto* b = qobject_cast<QPushButton*>(p.widget)) {
+            EXPECT_EQ(b->text(), p.caption);
+        }
+        if (auto* l = qobject_cast<QLabel*>(p.widget)) {
+            EXPECT_EQ(l->text(), p.caption);
+        }
+        EXPECT_EQ(p.widget->font().pixelSize(), p.pixels);
+        EXPECT_EQ(p.widget->font().bold(), p.bold);
+    }
+    EXPECT_TRUE(formMain->lblSeasV->alignment() & Qt::AlignRight);
+
+    // The tab order: game name, View, the careers, then the seasons, then
+    // the Browse buttons from top to bottom.
+    const QWidget* order[] = {formMain->edXmlFile,       formMain->btnView,
+                              formMain->edCareerXmlVis,  formMain->edCareerXmlHome,
+                              formMain->edSeasonXmlVis,  formMain->edSeasonXmlHome,
+                              formMain->btnBrowseGame,   formMain->btnBrowseSeasXmlVis,
+                              formMain->btnBrowseSeasXmlHome, formMain->btnBrowseCarXmlVis,
+                              formMain->btnBrowseCarXmlHome};
+    auto nextTabStop = [](const QWidget* w) {
+        QWidget* next = w->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        return next;
+    };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << "after " << order[i]->objectName().toStdString();
+
+    // The menu: File (Options, Exit), Help (Setup, Viewer), and Sample as an
+    // item of the bar itself.
+    const QList<QAction*> bar = formMain->MainMenu1->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->menu(), formMain->File1);
+    EXPECT_EQ(bar[1]->menu(), formMain->Help1);
+    EXPECT_EQ(bar[2], formMain->Sample1);
+    EXPECT_EQ(formMain->Sample1->menu(), nullptr);
+    EXPECT_EQ(formMain->File1->actions(), (QList<QAction*>{formMain->Options1, formMain->Exit1}));
+    EXPECT_EQ(formMain->Help1->actions(), (QList<QAction*>{formMain->Setup1, formMain->Viewer1}));
+    EXPECT_EQ(formMain->File1->title(), "File");
+    EXPECT_EQ(formMain->Exit1->text(), "E&xit");
+    EXPECT_EQ(formMain->Help1->title(), "Help");
+    EXPECT_EQ(formMain->Sample1->text(), "Sample");
+}
+
+TEST_F(Launcher, EnterInANameBoxPressesView)
+{
+    Start();
+    ShowLauncher();
+    QSignalSpy clicked(formMain->btnView, &QPushButton::clicked);
+    QTest::keyClick(formMain->edSeasonXmlHome, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+// ---- activation: the five names ----
+
+void StoreNames(const char* game, const char* carV, const char* carH, const char* seasV, const char* seasH)
+{
+    WriteSetting("XML", "Game", game);
+    WriteSetting("XML", "Career-V", carV);
+    WriteSetting("XML", "Career-H", carH);
+    WriteSetting("XML", "Season-V", seasV);
+    WriteSetting("XML", "Season-H", seasH);
+}
+
+QStringList Boxes()
+{
+    return {formMain->edXmlFile->text(), formMain->edCareerXmlVis->text(), formMain->edCareerXmlHome->text(),
+            formMain->edSeasonXmlVis->text(), formMain->edSeasonXmlHome->text()};
+}
+
+QStringList Fields()
+{
+    return {formMain->gameXml, formMain->careerXml[0], formMain->careerXml[1], formMain->seasonXml[0],
+            formMain->seasonXml[1]};
+}
+
+TEST_F(Launcher, FirstShowingFillsTheNames)
+{
+    Start();
+    StoreNames("g.xml", "cv.xml", "ch.xml", "http://x/sv.xml", "sh.xml");
+    formOptions->startDir = "stale";
+    ShowLauncher();
+    const QStringList expected{"g.xml", "cv.xml", "ch.xml", "http://x/sv.xml", "sh.xml"};
+    EXPECT_EQ(Boxes(), expected);
+    EXPECT_EQ(Fields(), expected);
+    EXPECT_EQ(formMain->windowTitle(), "QMK For Lacrosse - Game Viewer Version 1.16.00");
+    EXPECT_EQ(formOptions->startDir, formMain->startDir);
+}
+
+TEST_F(Launcher, ActivationFromOptionsOrHelpReloadsTheNames)
+{
+    dir.Write("hsetup.rtf", "{\\rtf1 Setup}");
+    Start();
+    ShowLauncher();
+    for (QWidget* other : {static_cast<QWidget*>(formOptions), static_cast<QWidget*>(formHelp)}) {
+        SCOPED_TRACE(other->metaObject()->className());
+        other->show();
+        Activate(other);
+        StoreNames("g2.xml", "", "ch2.xml", "", "sh2.xml");
+        Activate(formMain);
+        EXPECT_EQ(Boxes(), (QStringList{"g2.xml", "", "ch2.xml", "", "sh2.xml"}));
+        EXPECT_EQ(Fields(), Boxes());
+        StoreNames("", "", "", "", "");
+        Activate(formMain);
+        other->hide();
+    }
+}
+
+TEST_F(Launcher, ShowingAgainAfterTheViewerDoesNotReload)
+{
+    Start();
+    StoreNames("g.xml", "", "", "", "");
+    ShowLauncher();
+    WriteSetting("XML", "Game", "changed.xml");
+
+    // The View command's round: hidden, a modal window, shown again.
+    formMain->hide();
+    QDialog modal;
+    QTimer::singleShot(0, &modal, &QDialog::accept);
+    modal.exec();
+    formMain->show();
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
+    EXPECT_EQ(formMain->gameXml, "g.xml");
+}
+
+TEST_F(Launcher, MessageBoxDialogOrOtherWindowDoesNotReload)
+{
+    Start();
+    StoreNames("g.xml", "", "", "", "");
+    ShowLauncher();
+    WriteSetting("XML", "Game", "changed.xml");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QMessageBox::information(formMain, "Game Viewer", "A box over the launcher");
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
+
+    QFileDialog dialog(formMain);
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    dialog.exec();
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
+
+    // Another program in front, then back to the launcher.
+    QWidget elsewhere;
+    elsewhere.show();
+    Activate(&elsewhere);
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
+}
+
+TEST_F(Launcher, OptionsThenAnotherProgramThenLauncherReloads)
+{
+    // The launcher's activation follows the program's own windows: the
+    // options window was the last of them in front.
+    Start();
+    ShowLauncher();
+    formOptions->show();
+    Activate(formOptions);
+    QWidget elsewhere;
+    elsewhere.show();
+    Activate(&elsewhere);
+    WriteSetting("XML", "Game", "changed.xml");
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "changed.xml");
+}
+
+// ---- the five names typed ----
+
+TEST_F(Launcher, TypingStoresTheTrimmedNameAtEveryKey)
+{
+    Start();
+    ShowLauncher();
+    struct Box {
+        QLineEdit* box;
+        const char* key;
+        QString* field;
+    };
+    const Box boxes[] = {
+        {formMain->edXmlFile, "Game", &formMain->gameXml},
+        {formMain->edCareerXmlVis, "Career-V", &formMain->careerXml[0]},
+        {formMain->edCareerXmlHome, "Career-H", &formMain->careerXml[1]},
+        {formMain->edSeasonXmlVis, "Season-V", &formMain->seasonXml[0]},
+        {formMain->edSeasonXmlHome, "Season-H", &formMain->seasonXml[1]},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.key);
+        QTest::keyClicks(b.box, "  a");
+        EXPECT_EQ(Setting(b.key), "a");
+        QTest::keyClicks(b.box, " b.xml ");
+        EXPECT_EQ(Setting(b.key), "a b.xml");
+        EXPECT_EQ(*b.field, "a b.xml");
+        EXPECT_EQ(b.box->text(), "  a b.xml ");
+        b.box->clear();
+        EXPECT_EQ(Setting(b.key), "");   // stored empty, not absent
+        EXPECT_EQ(*b.field, "");
+    }
+    EXPECT_EQ(Setting("Game"), "");
+}
+
+TEST_F(Launcher, ViewOnlyTypingIsNotStoredAndLastsUntilTheNextActivation)
+{
+    Start({"fenwold", "-v"});
+    StoreNames("stored.xml", "", "", "", "");
+    ShowLauncher();
+    formMain->edXmlFile->selectAll();
+    QTest::keyClicks(formMain->edXmlFile, " typed.xml");
+    EXPECT_EQ(formMain->gameXml, "typed.xml");
+    EXPECT_EQ(Setting("Game"), "stored.xml");
+
+    formHelp->show();
+    Activate(formHelp);
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), "stored.xml");
+    EXPECT_EQ(formMain->gameXml, "stored.xml");
+    EXPECT_EQ(Setting("Game"), "stored.xml");
+}
+
+// ---- Browse ----
+
+struct DialogSeen {
+    QString title;
+    QString directory;
+    QStringList selected;
+    QStringList filters;
+    QFileDialog::FileMode mode;
+};
+
+TEST_F(Launcher, BrowseOpensInTheFolderOfTheNamedFile)
+{
+    dir.Write("games/x.xml", "<lcgame/>");
+    std::filesystem::create_directories(dir.path() / "x.xml");
+    Start();
+    ShowLauncher();
+    const QString base = QString::fromStdString(dir.path().string());
+
+    DialogSeen seen;
+    TformMain::runOpenDialog = [&](QFileDialog& d) {
+        seen = {d.windowTitle(), d.directory().absolutePath(), d.selectedFiles(), d.nameFilters(), d.fileMode()};
+        return int(QDialog::Rejected);
+    };
+
+    formMain->edSeasonXmlVis->setText(base + "/games/x.xml");
+    QTest::mouseClick(formMain->btnBrowseSeasXmlVis, Qt::LeftButton);
+    EXPECT_EQ(seen.title, "Select XML file");
+    EXPECT_EQ(seen.directory, base + "/games");
+    EXPECT_EQ(seen.filters, (QStringList{"XML files (*.xml)", "All files (*)"}));
+    EXPECT_EQ(seen.mode, QFileDialog::ExistingFile);
+    for (const QString& s : seen.selected) EXPECT_FALSE(s.endsWith("x.xml")) << s.toStdString();
+
+    // A bare name is taken as the folder itself.
+    formMain->edCareerXmlHome->setText("x.xml");
+    QTest::mouseClick(formMain->btnBrowseCarXmlHome, Qt::LeftButton);
+    EXPECT_EQ(seen.directory, base + "/x.xml");
+
+    // An empty box leaves the dialog where it was.
+    formMain->edXmlFile->clear();
+    QTest::mouseClick(formMain->btnBrowseGame, Qt::LeftButton);
+    EXPECT_EQ(seen.directory, base + "/x.xml");
+
+    // A cancel changes nothing and puts the focus on View.
+    EXPECT_EQ(formMain->edCareerXmlHome->text(), "x.xml");
+    EXPECT_EQ(formMain->focusWidget(), formMain->btnView);
+}
+
+TEST_F(Launcher, BrowseChoiceFillsTheBoxAndIsStored)
+{
+    dir.Write("games/season.xml", "<lcseas/>");
+    Start();
+    ShowLauncher();
+    const QString chosen = QString::fromStdString((dir.path() / "games/season.xml").string());
+    TformMain::runOpenDialog = [&](QFileDialog& d) {
+        d.selectFile(chosen);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(formMain->btnBrowseSeasXmlHome, Qt::LeftButton);
+    EXPECT_EQ(formMain->edSeasonXmlHome->text(), chosen);
+    EXPECT_EQ(formMain->seasonXml[1], chosen);
+    EXPECT_EQ(QString::fromStdString(Setting("Season-H")), chosen);
+    EXPECT_EQ(formMain->focusWidget(), formMain->btnView);
+}
+
+// ---- menu, Sample, command line, close ----
+
+TEST_F(Launcher, OptionsMenuShowsTheOptionsWindow)
+{
+    Start();
+    ShowLauncher();
+    formMain->Options1->trigger();
+    EXPECT_TRUE(formOptions->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(formOptions));
+}
+
+TEST_F(Launcher, HelpMenuShowsTheHelpFiles)
+{
+    dir.Write("hsetup.rtf", "{\\rtf1 Setting up the files\\par}");
+    dir.Write("hviewer.rtf", "{\\rtf1 Reading the viewer\\par}");
+    Start();
+    ShowLauncher();
+    formMain->Setup1->trigger();
+    EXPECT_TRUE(formHelp->isVisible());
+    EXPECT_TRUE(formHelp->memoHelp->toPlainText().contains("Setting up the files"));
+    formMain->Viewer1->trigger();
+    EXPECT_TRUE(formHelp->memoHelp->toPlainText().contains("Reading the viewer"));
+    EXPECT_FALSE(formHelp->memoHelp->toPlainText().contains("Setting up"));
+}
+
+TEST_F(Launcher, SampleLeavesBoxesFieldsAndSettingsAsTheyWere)
+{
+    Start();
+    StoreNames("g.xml", "cv.xml", "", "sv.xml", "");
+    ShowLauncher();
+    formMain->edXmlFile->setText(" typed.xml ");
+    const std::string ini = [&] {
+        std::ifstream in(dir.path() / "varuz.ini");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    formMain->Sample1->trigger();
+    EXPECT_EQ(Boxes(), (QStringList{" typed.xml ", "cv.xml", "", "sv.xml", ""}));
+    // The fields take the boxes' texts as they stand.
+    EXPECT_EQ(Fields(), (QStringList{" typed.xml ", "cv.xml", "", "sv.xml", ""}));
+    std::ifstream in(dir.path() / "varuz.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ini);
+}
+
+TEST_F(Launcher, CloseDeletesOnlyThisRunsWorkFiles)
+{
+    dir.Write("varuz.ini", "[XML]\nSequence=7\n");
+    dir.Write("7.xml", "work");
+    dir.Write("7.xml.txt", "log");
+    dir.Write("8.xml", "another run");
+    dir.Write("7.txt", "not ours");
+    Start();
+    ShowLauncher();
+    QSignalSpy closed(formMain, &TformMain::OnClose);
+    formMain->Exit1->trigger();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(formMain->isVisible());
+    EXPECT_FALSE(dir.Exists("7.xml"));
+    EXPECT_FALSE(dir.Exists("7.xml.txt"));
+    EXPECT_TRUE(dir.Exists("8.xml"));
+    EXPECT_TRUE(dir.Exists("7.txt"));
+}
+
+TEST_F(Launcher, CloseWithoutWorkFilesIsQuiet)
+{
+    dir.Write("varuz.ini", "[XML]\nSequence=7\n");
+    dir.Write("7.xml", "work");
+    Start();
+    ShowLauncher();
+    CapturedBoxes boxes;
+    formMain->close();
+    EXPECT_FALSE(dir.Exists("7.xml"));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+TEST_F(Launcher, CommandLineGameRunsOnceAndEndsTheProgram)
+{
+    dir.Write("varuz.ini", "[XML]\nSequence=3\nGame=stored.xml\n");
+    dir.Write("3.xml", "work");
+    Start({"fenwold", "today.xml"});
+    QSignalSpy closed(formMain, &TformMain::OnClose);
+    formMain->show();
+    EXPECT_TRUE(closed.wait(5000));
+    EXPECT_FALSE(formMain->isVisible());
+    EXPECT_EQ(formMain->gameXml, "stored.xml");   // back to the box's text
+    EXPECT_FALSE(dir.Exists("3.xml"));
+}
+
+TEST_F(Launcher, NoCommandLineGameWithViewOnly)
+{
+    Start({"fenwold", "-v"});
+    QSignalSpy closed(formMain, &TformMain::OnClose);
+    ShowLauncher();
+    formMain->repaint();
+    EXPECT_FALSE(closed.wait(200));
+    EXPECT_TRUE(formMain->isVisible());
+}
+
+}  // namespace
