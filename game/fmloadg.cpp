@@ -10,6 +10,7 @@
 #include "game/gameops.h"
 #include "game/helpers.h"
 #include "game/runpaths.h"
+#include "game/textfile.h"
 #include "game/valueforms.h"
 #include "game/xmlunescape.h"
 
@@ -26,29 +27,6 @@ void WalkAttributes(TickXMLp &parser, Fn &&fn)
 {
     for (int i = 1; i <= parser.GetAttrCount(); ++i)
         fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
-}
-
-// The whole file as text lines joined again with CR LF after every line, the
-// way the file has always been handed to the parser.
-std::string ReadTextLines(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + path);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    text.reserve(raw.size() + raw.size() / 32 + 2);
-    size_t i = 0;
-    const size_t n = raw.size();
-    while (i < n) {
-        size_t j = i;
-        while (j < n && raw[j] != '\r' && raw[j] != '\n') ++j;
-        text.append(raw, i, j - i);
-        text += "\r\n";
-        if (j < n && raw[j] == '\r') ++j;
-        if (j < n && raw[j] == '\n') ++j;
-        i = j;
-    }
-    return text;
 }
 
 // Copies the game file to the work file. A copy that fails is a load that

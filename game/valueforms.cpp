@@ -45,6 +45,13 @@ void ReadClock(std::string_view value, int &minutes, int &seconds)
     ScanInt(value, pos, seconds);
 }
 
+int ReadClockSeconds(std::string_view value)
+{
+    int minutes, seconds;
+    ReadClock(value, minutes, seconds);
+    return static_cast<int>(static_cast<uint32_t>(minutes) * 60u + static_cast<uint32_t>(seconds));
+}
+
 int ReadIntList(std::string_view value, int *dst, int n)
 {
     size_t pos = 0;

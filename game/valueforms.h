@@ -13,6 +13,10 @@ int ReadInt(std::string_view value);
 // read stays 0, so a lone number is minutes and ":30" is nothing at all.
 void ReadClock(std::string_view value, int &minutes, int &seconds);
 
+// A "mm:ss" time read as ReadClock does, as seconds: mm * 60 + ss, in
+// wrapping 32-bit arithmetic so no file value overflows.
+int ReadClockSeconds(std::string_view value);
+
 // "%d,%d,...": fills dst[0..n) number by number; each comma must follow its
 // number directly, and reading stops at the first thing that does not fit.
 // Returns how many entries were written.

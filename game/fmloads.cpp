@@ -1,0 +1,219 @@
+#include "game/fmloads.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "game/figures.h"
+#include "game/helpers.h"
+#include "game/textfile.h"
+
+KepList SeasonLists[2];
+BoxLine seasonWorkLine{};
+TformLoadSeason *formLoadSeason = nullptr;
+
+TformLoadSeason::TformLoadSeason()
+{
+    // Self-closing elements stay unbound: an element's data counts only when
+    // it is written with a separate end tag.
+    parserSeason.OnBeginElement = [this](TickXMLp &s, const std::string &e) { parserSeasonBeginElement(s, e); };
+    parserSeason.OnEndElement = [this](TickXMLp &s, const std::string &e) { parserSeasonEndElement(s, e); };
+}
+
+TformLoadSeason::~TformLoadSeason()
+{
+    FormDestroy();
+}
+
+void TformLoadSeason::FormDestroy()
+{
+    KepListFree(SeasonLists[0]);
+    KepListFree(SeasonLists[1]);
+}
+
+bool TformLoadSeason::LoadSeason(int team, const std::string &path)
+{
+    loaded = false;
+    if (team < 0 || team > 1) return false;
+    curList = &SeasonLists[team];
+    KepListFree(*curList);
+    if (!PathExists(path.c_str())) return false;
+    std::string text = ReadTextLines(path);
+    parserSeason.Reset = true;
+    parserSeason.FlushOnEOL = false;
+    parserSeason.PreserveWhiteSpace = false;
+    parserSeason.SetInputText(text);
+    return loaded;
+}
+
+bool TformLoadSeason::GetSeasonLine(int team, const BoxLine &gameLine, BoxLine &result)
+{
+    if (team < 0 || team > 1) return false;
+    char key[21];
+    NameKeyOf(gameLine.name, key);
+    curList = &SeasonLists[team];
+    for (int i = 0; i < KepListCount(*curList); ++i) {
+        const auto *line = static_cast<const BoxLine *>(KepListGet(*curList, i));
+        if (line && SameNameKey(key, line->name)) {
+            AddStoredLine(gameLine, *line, result);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TformLoadSeason::parserSeasonBeginElement(TickXMLp &sender, const std::string &name)
+{
+    using Reader = void (TformLoadSeason::*)(TickXMLp &);
+    static const struct { const char *name; Reader reader; } table[] = {
+        {"totals", &TformLoadSeason::ReadTotals},     {"player", &TformLoadSeason::ReadPlayer},
+        {"shots", &TformLoadSeason::ReadShots},       {"goaltype", &TformLoadSeason::ReadGoalType},
+        {"penalties", &TformLoadSeason::ReadPenalties}, {"misc", &TformLoadSeason::ReadMisc},
+        {"goalie", &TformLoadSeason::ReadGoalie},
+    };
+    const std::string element = LowerName(name);
+    for (const auto &row : table)
+        if (element == row.name) {
+            (this->*row.reader)(sender);
+            return;
+        }
+}
+
+void TformLoadSeason::parserSeasonEndElement(TickXMLp &, const std::string &name)
+{
+    const std::string element = LowerName(name);
+    if (element == "player") {
+        if (curList) KepListAdd(*curList, &seasonWorkLine, sizeof seasonWorkLine);
+    } else if (element == "lcseas") {
+        loaded = true;
+    }
+}
+
+void TformLoadSeason::ReadPlayer(TickXMLp &parser)
+{
+    seasonWorkLine = BoxLine{};
+    WalkStatAttributes(parser, [](const std::string &name, const std::string &value) {
+        if (name == "name") CopyField(seasonWorkLine.name, value);
+        else if (name == "gp") seasonWorkLine.gp = static_cast<uint8_t>(ReadInt(value));
+    });
+}
+
+void TformLoadSeason::ReadTotals(TickXMLp &)
+{
+    // The side's totals are read into the working line but never stored: no
+    // player end tag follows them.
+    CopyField(seasonWorkLine.name, "Totals");
+}
+
+void TformLoadSeason::ReadShots(TickXMLp &parser) { ReadStatShots(parser, seasonWorkLine); }
+void TformLoadSeason::ReadGoalType(TickXMLp &parser) { ReadStatGoalType(parser, seasonWorkLine); }
+void TformLoadSeason::ReadPenalties(TickXMLp &parser) { ReadStatPenalties(parser, seasonWorkLine); }
+void TformLoadSeason::ReadMisc(TickXMLp &parser) { ReadStatMisc(parser, seasonWorkLine); }
+void TformLoadSeason::ReadGoalie(TickXMLp &parser) { ReadStatGoalie(parser, seasonWorkLine); }
+
+// ---- shared by the season and the career loader
+
+void ReadStatShots(TickXMLp &parser, BoxLine &line)
+{
+    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "g") line.goals = ReadInt(value);
+        else if (name == "a") line.assists = ReadInt(value);
+        else if (name == "sh") line.shots = ReadInt(value);
+        else if (name == "sog") line.shotsOnGoal = ReadInt(value);
+        else if (name == "ps") line.penaltyShotGoals = ReadInt(value);
+        else if (name == "psatt") line.penaltyShotAttempts = ReadInt(value);
+    });
+}
+
+void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
+{
+    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "gw") line.gameWinningGoals = ReadInt(value);
+        else if (name == "pp") line.powerPlayGoals = ReadInt(value);
+        else if (name == "sh") line.shortHandedGoals = ReadInt(value);
+        else if (name == "ua") line.unassistedGoals = ReadInt(value);
+        else if (name == "fg") line.firstGoals = ReadInt(value);
+        else if (name == "ot") line.overtimeGoals = ReadInt(value);
+        else if (name == "en") line.emptyNetGoals = ReadInt(value);
+        else if (name == "hat") line.hatTricks = ReadInt(value);
+        else if (name == "gt") line.gameTyingGoals = ReadInt(value);
+        else if (name == "so") line.shootoutGoals = ReadInt(value);
+    });
+}
+
+void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
+{
+    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "number") line.penaltyCount = ReadInt(value);
+        else if (name == "minutes") line.penaltySeconds = ReadClockSeconds(value);
+        else if (name == "minor") line.minorPenalties = ReadInt(value);
+        else if (name == "major") line.majorPenalties = ReadInt(value);
+        else if (name == "match") line.matchPenalties = ReadInt(value);
+        else if (name == "fouls") line.fouls = ReadInt(value);
+    });
+}
+
+void ReadStatMisc(TickXMLp &parser, BoxLine &line)
+{
+    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "facewon") line.faceoffsWon = ReadInt(value);
+        else if (name == "facelost") line.faceoffsLost = ReadInt(value);
+        else if (name == "gb") line.groundBalls = ReadInt(value);
+        else if (name == "dc") line.drawControls = ReadInt(value);
+        else if (name == "to") line.turnovers = ReadInt(value);
+        else if (name == "ct") line.causedTurnovers = ReadInt(value);
+        else if (name == "minutes") line.minutesPlayed = ReadInt(value);
+        else if (name == "seconds") line.secondsPlayed = ReadInt(value);
+    });
+    line.faceoffs = AddWrap(line.faceoffsWon, line.faceoffsLost);
+}
+
+void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
+{
+    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
+        if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
+        else if (name == "ga") line.goalsAgainst = ReadInt(value);
+        else if (name == "saves") line.saves = ReadInt(value);
+        // Items past the ninth period have no room and are dropped.
+        else if (name == "savebyprd") ReadSavesList(value, line.savesByPeriod, 9);
+        else if (name == "sho") line.shutouts = ReadInt(value);
+        // A decision is marked by its presence, whatever the value says.
+        else if (name == "win") line.wins = 1;
+        else if (name == "loss") line.losses = 1;
+        else if (name == "tie") line.ties = 1;
+        else if (name == "ppg") line.powerPlayGoalsAgainst = ReadInt(value);
+        else if (name == "shg") line.shortHandedGoalsAgainst = ReadInt(value);
+        else if (name == "eng") line.emptyNetGoalsAgainst = ReadInt(value);
+        else if (name == "fpg") line.freePositionGoalsAgainst = ReadInt(value);
+        else if (name == "sog") line.shotsFaced = ReadInt(value);
+    });
+}
+
+void NameKeyOf(const char *name, char (&key)[21])
+{
+    CopyField(key, name);
+    MakeNameKey(key);
+}
+
+bool SameNameKey(const char *searchKey, const char *name)
+{
+    char key[21];
+    NameKeyOf(name, key);
+    return std::strcmp(searchKey, key) == 0;
+}
+
+void AddStoredLine(const BoxLine &gameLine, const BoxLine &stored, BoxLine &result)
+{
+    int game[BoxLineCounterCount], add[BoxLineCounterCount], sum[BoxLineCounterCount];
+    GetCounters(gameLine, game);
+    GetCounters(stored, add);
+    for (int i = 0; i < BoxLineCounterCount; ++i) sum[i] = AddWrap(game[i], add[i]);
+
+    const int saves = CounterIndex(offsetof(BoxLine, savesByPeriod));
+    for (int p = 0; p < 9; ++p) sum[saves + p] = 0;
+    sum[CounterIndex(offsetof(BoxLine, firstGoalieChange))] = 0;
+
+    const auto gp = static_cast<uint8_t>(gameLine.gp + stored.gp);
+    result = BoxLine{};
+    result.gp = gp;
+    SetCounters(result, sum);
+}
