@@ -12,13 +12,25 @@
 
 namespace {
 
+// One folder of the process's own, removed at exit.
+struct TempFolder {
+    std::filesystem::path dir;
+    TempFolder()
+        : dir(std::filesystem::temp_directory_path() / ("fenwold-fuzz-ini-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(dir);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 std::string SettingsPath()
 {
-    static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fenwold-fuzz-ini-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return (dir / "varuz.ini").string();
-    }();
+    static const TempFolder folder;
+    static const std::string path = (folder.dir / "varuz.ini").string();
     return path;
 }
 

@@ -234,7 +234,7 @@ std::string IniRead(const std::string &path, std::string_view section, std::stri
     std::string content;
     if (ReadWhole(path, content) != ReadResult::Ok) return std::string(def);
     std::vector<Line> lines = SplitLines(content);
-    Location loc = Locate(lines, section, key);
+    Location loc = Locate(lines, Trim(section), Trim(key));
     if (!loc.key) return std::string(def);
     return std::string(Unquote(ParseLine(lines[*loc.key].text, *loc.key == 0).value));
 }
@@ -255,6 +255,9 @@ bool IniWrite(const std::string &path, std::string_view section, std::string_vie
     // New lines follow the file's own line ends.
     std::string_view eol = (!lines.empty() && lines[0].eol == "\r\n") ? "\r\n" : "\n";
 
+    // Names are matched as the reader sees them in the file: without the
+    // blanks around them.
+    section = Trim(section);
     std::string keyLine;
     Location loc = Locate(lines, section, keyName);
     if (loc.key) {

@@ -100,6 +100,7 @@ TEST_F(IniStore, ReadsValuesTheWayThePlatformDoes)
         {"Window", "Game", "dflt"},                // a key of another section
         {"Report", "SaveDir", "dflt"},             // no such section
         {"XML", "", "dflt"},
+        {" XML ", " Game ", "C:\\games\\final.xml"},   // blanks around the names asked for too
     };
     for (const Case &c : cases)
         EXPECT_EQ(IniRead(path_, c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
@@ -140,6 +141,13 @@ TEST_F(IniStore, NewSectionIsAppendedInTheFileLineEnds)
     EXPECT_EQ(Get(), "[XML]\r\nGame=a.xml\r\n\r\n[Colors]\r\nColorPageback=0x00e1ffff\r\n");
     Put("[XML]");
     ASSERT_TRUE(IniWrite(path_, "XML", "Game", "b"));
+    EXPECT_EQ(Get(), "[XML]\nGame=b\n");
+}
+
+TEST_F(IniStore, NamesWithBlanksFindTheirSectionAgain)
+{
+    ASSERT_TRUE(IniWrite(path_, " XML ", " Game ", "a"));
+    ASSERT_TRUE(IniWrite(path_, " XML ", " Game ", "b"));
     EXPECT_EQ(Get(), "[XML]\nGame=b\n");
 }
 
