@@ -8,7 +8,7 @@
 
 // The value of key in section, or def when the file, the section or the key
 // is missing. Sections and keys match without regard to ASCII case, blanks
-// around the key and the value are dropped, and one pair of matching quotes
+// around the names and the value are dropped, and one pair of matching quotes
 // (" or ') around the value is removed. Only the first section of a name is
 // searched, and its first line for the key wins.
 std::string IniRead(const std::string &path, std::string_view section, std::string_view key,
@@ -18,8 +18,11 @@ std::string IniRead(const std::string &path, std::string_view section, std::stri
 // key as needed; the first line for the key is replaced and every other line
 // stays as it was. The file is replaced whole through a temporary file in
 // the same folder, so a crash or a full disk leaves the old file. Returns
-// false when nothing was stored (the old file is then untouched); a section,
+// false when nothing was stored (the old file is then untouched). A section,
 // key or value holding a line break or a NUL is never stored, as it would
-// corrupt the lines around it.
+// corrupt the lines around it; nor is a key that is empty, holds "=" or
+// begins with "[", which no read could find again. Blanks around the section
+// and key names are dropped, as the reader drops them in the file; the value
+// is written as given.
 bool IniWrite(const std::string &path, std::string_view section, std::string_view key,
               std::string_view value);
