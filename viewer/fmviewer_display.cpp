@@ -14,16 +14,6 @@
 
 namespace {
 
-// A team name as the team information table shows it: filled up with
-// periods to 20 characters and cut there.
-std::string DottedName(int team)
-{
-    char buf[21 + 1];
-    CopyField(buf, TeamName(team));
-    PadRightWith(buf, 20, '.');
-    return buf;
-}
-
 std::string TeamInfoRow(int team)
 {
     const TeamPeriodTotals& ts = gameRecord.teamStats[team];
@@ -71,16 +61,18 @@ void TformViewer::UpdateDisplay()
     setWindowTitle(decodeForDisplay(Sprintf("%s vs %s, %s at %s", TeamName(0), TeamName(1), g.gameDate, g.location)));
     // The loaded path is a file name of this system, not a text of the record.
     ui->lblInfo->setText(QFile::decodeName(formLoadGame->fileName.c_str()));
+    if (ui->lblInfo->property("autoSize").toBool())
+        ui->lblInfo->adjustSize();
 
-    ui->lblBoardVisid->setText(decodeForDisplay(TeamId(0)));
-    ui->lblBoardHomeid->setText(decodeForDisplay(TeamId(1)));
-    ui->lblBoardVscore->setText(decodeForDisplay(Sprintf("%i", g.lineScores[0].goals[0])));
-    ui->lblBoardHscore->setText(decodeForDisplay(Sprintf("%i", g.lineScores[1].goals[0])));
-    ui->lblBoardPrd->setText(decodeForDisplay(Sprintf("%i", g.currentPeriod)));
+    SetLabelText(ui->lblBoardVisid, TeamId(0));
+    SetLabelText(ui->lblBoardHomeid, TeamId(1));
+    SetLabelText(ui->lblBoardVscore, Sprintf("%i", g.lineScores[0].goals[0]));
+    SetLabelText(ui->lblBoardHscore, Sprintf("%i", g.lineScores[1].goals[0]));
+    SetLabelText(ui->lblBoardPrd, Sprintf("%i", g.currentPeriod));
 
     ui->lblBoardVhasball->clear();
     ui->lblBoardHhasball->clear();
-    ui->lblBoardLastPlay->setText(decodeForDisplay(LastPlays(g.currentPeriod)));
+    SetLabelText(ui->lblBoardLastPlay, LastPlays(g.currentPeriod));
 
     if (g.currentPeriod == 0) {
         ui->lblBoardTmInfo->clear();
@@ -89,15 +81,15 @@ void TformViewer::UpdateDisplay()
                                    "Penalties", "Face", "GB");
         info += TeamInfoRow(0);
         info += TeamInfoRow(1);
-        ui->lblBoardTmInfo->setText(decodeForDisplay(info));
+        SetLabelText(ui->lblBoardTmInfo, info);
     }
 
     if (g.currentPeriod > g.rules.prds) {
         ui->lblBoardVtol->clear();
         ui->lblBoardHtol->clear();
     } else {
-        ui->lblBoardVtol->setText(decodeForDisplay(TimeoutsLeft(formLoadGame->visTimeoutsLeft)));
-        ui->lblBoardHtol->setText(decodeForDisplay(TimeoutsLeft(formLoadGame->homeTimeoutsLeft)));
+        SetLabelText(ui->lblBoardVtol, TimeoutsLeft(formLoadGame->visTimeoutsLeft));
+        SetLabelText(ui->lblBoardHtol, TimeoutsLeft(formLoadGame->homeTimeoutsLeft));
     }
 
     FillGeneralInfo();

@@ -3,6 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <QLabel>
+#include <QListWidget>
+
+#include "game/gameops.h"
+#include "game/helpers.h"
 #include "platform/win1252.h"
 
 const char* const PeriodNames[10] = {"", "1st", "2nd", "3rd", "4th", "OT", "OT2", "OT3", "OT4", "OT5"};
@@ -68,8 +73,8 @@ QString decodeForDisplay(const char* bytes)
             shown += QLatin1Char('\n');
             continue;
         }
-        const char32_t cp = win1252::ToUnicode(byte);
-        shown += QString::fromUcs4(&cp, 1);
+        // Every character of the code page lies in the basic plane.
+        shown += QChar(static_cast<char16_t>(win1252::ToUnicode(byte)));
     }
     return shown;
 }
@@ -77,4 +82,24 @@ QString decodeForDisplay(const char* bytes)
 QString decodeForDisplay(const std::string& bytes)
 {
     return decodeForDisplay(bytes.c_str());
+}
+
+void SetLabelText(QLabel* label, const std::string& bytes)
+{
+    label->setText(decodeForDisplay(bytes));
+    if (label->property("autoSize").toBool())
+        label->adjustSize();
+}
+
+void AddLine(QListWidget* list, const std::string& bytes)
+{
+    list->addItem(decodeForDisplay(bytes));
+}
+
+std::string DottedName(int team)
+{
+    char buf[21];
+    CopyField(buf, TeamName(team));
+    PadRightWith(buf, 20, '.');
+    return buf;
 }

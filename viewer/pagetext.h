@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QLabel;
+class QListWidget;
+
 // Period labels by period number 0 to 9.
 extern const char* const PeriodNames[10];
 
@@ -22,3 +25,12 @@ void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(print
 // Qt labels break them at LF.
 QString decodeForDisplay(const char* bytes);
 QString decodeForDisplay(const std::string& bytes);
+
+// Shows a page text in a label; a label the layout marks "autoSize" then
+// takes the size of its text, as the stacked labels of the pages need.
+void SetLabelText(QLabel* label, const std::string& bytes);
+void AddLine(QListWidget* list, const std::string& bytes);
+
+// A team name as the tables show it: filled up with periods to 20
+// characters and cut there.
+std::string DottedName(int team);

@@ -1,0 +1,82 @@
+// The Play-by-play page: its period buttons, the wrapped play lines and the
+// painter of their colour codes.
+#include "viewer/fmviewer.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+
+#include "game/fmloadg.h"
+#include "game/gamerecord.h"
+#include "game/helpers.h"
+#include "game/keplist.h"
+#include "viewer/pagetext.h"
+#include "viewer/textwrapper.h"
+#include "ui_fmviewer.h"
+
+namespace {
+
+constexpr int PlayWidth = 80;
+
+// The lines of one play or comment, with its colour code in front.
+void AddPlay(QListWidget* list, const PlayEntry& entry)
+{
+    const char* text = static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry.textIndex));
+    TTextWrapper wrapper(PlayWidth);
+    wrapper.Append(text ? text : "");
+    KepList lines;
+    KepListInitDefault(lines);
+    wrapper.WrapInto(lines);
+
+    char code = static_cast<char>(entry.kind);
+    const char* first = static_cast<const char*>(KepListItem(lines, 0));
+    if (entry.kind == 'c') {
+        // A comment's first line stands in the middle of the play width.
+        std::string centred(first);
+        centred.resize(centred.size() + PlayWidth + 1, '\0');
+        CenterText(centred.data(), PlayWidth);
+        AddLine(list, Sprintf("%c %s", 'c', centred.c_str()));
+    } else {
+        if (entry.kind == 'p' && entry.goal)
+            code = 's';
+        AddLine(list, Sprintf("%c %s", code, first));
+    }
+    // Continuation lines start under the text that follows a play's clock.
+    for (int j = 1; j < KepListCount(lines); ++j)
+        AddLine(list, Sprintf("%c %6s %s", code, "", static_cast<const char*>(KepListItem(lines, j))));
+    KepListFree(lines);
+}
+
+}  // namespace
+
+void TformViewer::ShowPeriodButtons()
+{
+    QPushButton* const later[] = {ui->btn2nd, ui->btn3rd, ui->btn4th, ui->btn5th, ui->btn6th, ui->btn7th};
+    ui->btn1st->setVisible(true);
+    for (int i = 0; i < 6; ++i)
+        later[i]->setVisible(gameRecord.currentPeriod >= i + 2);
+    FillPlayByPlay(playsPeriod);
+}
+
+void TformViewer::FillPlayByPlay(int period)
+{
+    SetLabelText(ui->lblPlays, Sprintf(" %s Period ", PeriodLabel(period).c_str()));
+    ui->lbPlays->clear();
+    // Only periods 0 to 8 have plays; any other shows its heading over an
+    // empty list.
+    if (period >= 0 && period < PlayPeriods) {
+        const KepList& plays = formLoadGame->periodPlays[period];
+        for (int i = 0; i < KepListCount(plays); ++i)
+            AddPlay(ui->lbPlays, *static_cast<const PlayEntry*>(KepListItem(plays, i)));
+    }
+    ScrollToLast(ui->lbPlays, 19);
+}
+
+void TformViewer::btn1stClick() { playsPeriod = 1; ShowPeriodButtons(); }
+void TformViewer::btn2ndClick() { playsPeriod = 2; ShowPeriodButtons(); }
+void TformViewer::btn3rdClick() { playsPeriod = 3; ShowPeriodButtons(); }
+void TformViewer::btn4thClick() { playsPeriod = 4; ShowPeriodButtons(); }
+void TformViewer::btn5thClick() { playsPeriod = 5; ShowPeriodButtons(); }
+void TformViewer::btn6thClick() { playsPeriod = 6; ShowPeriodButtons(); }
+void TformViewer::btn7thClick() { playsPeriod = 7; ShowPeriodButtons(); }

@@ -1,0 +1,173 @@
+// The Summary page: every goal, penalty and goalie change in the order of the
+// game, each in its team's colours.
+#include "viewer/fmviewer.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/gameops.h"
+#include "game/gamerecord.h"
+#include "game/helpers.h"
+#include "game/keplist.h"
+#include "viewer/pagetext.h"
+#include "ui_fmviewer.h"
+
+namespace {
+
+// One event as a 24-byte key whose byte order is the order of the page: by
+// period, by game time, then goalie changes before penalties before goals,
+// then by entry number and team. Every field is a terminated text at a fixed
+// place.
+struct SummaryKey {
+    char bytes[24];
+};
+
+constexpr int KeyPeriod = 0;
+constexpr int KeySortTime = 2;
+constexpr int KeyShownTime = 9;
+constexpr int KeyKind = 16;
+constexpr int KeyNumber = 18;
+constexpr int KeyTeam = 22;
+
+struct EventTime {
+    int prd;
+    int min;
+    int sec;
+};
+
+int TeamOf(int vh)
+{
+    return vh == 1 ? 1 : 0;
+}
+
+SummaryKey MakeKey(int prd, int min, int sec, char kind, int number, int team)
+{
+    SummaryKey key{};
+    // The period field holds one digit; a period outside 0 to 9 sorts before
+    // period 0 or after period 9, and its line reads the period from its entry.
+    if (prd >= 0 && prd <= 9)
+        key.bytes[KeyPeriod] = static_cast<char>('0' + prd);
+    else
+        key.bytes[KeyPeriod] = prd < 0 ? '/' : ':';
+    // A clock that counts down runs backwards through the period. A clock
+    // value of more than two digits is cut to the field.
+    if (gameRecord.showFlags.reversemin)
+        CopyField(key.bytes + KeySortTime, 6, Sprintf("%02i:%02i", min, sec));
+    else
+        CopyField(key.bytes + KeySortTime, 6, Sprintf("%02i:%02i", 60 - min, 60 - sec));
+    CopyField(key.bytes + KeyShownTime, 6, Sprintf("%02i:%02i", min, sec));
+    key.bytes[KeyKind] = kind;
+    CopyField(key.bytes + KeyNumber, 4, Sprintf("%03i", number));
+    CopyField(key.bytes + KeyTeam, 2, Sprintf("%i", team));
+    return key;
+}
+
+void AddKey(KepList& keys, const SummaryKey& key)
+{
+    KepListAdd(keys, key.bytes, sizeof key.bytes);
+}
+
+const char* NameOf(int team, const char* uni)
+{
+    return FindOrAddPlayerByUni(team, uni)->name;
+}
+
+}  // namespace
+
+void TformViewer::FillSummary()
+{
+    GameRecord& g = gameRecord;
+    const int scores = std::clamp(g.scoreCount, 0, ScoreSlots - 1);
+    const int penalties = std::clamp(g.penaltyCount, 0, PenaltySlots - 1);
+    const int changes = std::clamp(g.goalieChangeCount, 0, GoalieChangeSlots - 1);
+
+    KepList keys;
+    KepListInit(keys, 1, 'a');
+    for (int i = 1; i <= scores; ++i) {
+        const ScoreEntry& e = g.scores[i];
+        AddKey(keys, MakeKey(e.prd, e.min, e.sec, 'S', i, TeamOf(e.vh)));
+    }
+    for (int i = 1; i <= penalties; ++i) {
+        const PenaltyEntry& e = g.penalties[i];
+        AddKey(keys, MakeKey(e.prd, e.min, e.sec, 'P', i, TeamOf(e.vh)));
+    }
+    for (int i = 1; i <= changes; ++i) {
+        const GoalieChangeEntry& e = g.goalieChanges[i];
+        AddKey(keys, MakeKey(e.prd, e.min, e.sec, 'G', i, TeamOf(e.vh)));
+    }
+
+    ui->lbSummary->clear();
+    KepListSort(keys);
+    SetLabelText(ui->lblSummary, Sprintf(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES"));
+
+    int goalsSoFar[2] = {0, 0};
+    int penaltiesSoFar[2] = {0, 0};
+    bool first = true;
+    int previousPeriod = 0;
+    for (int k = 0; k < KepListCount(keys); ++k) {
+        const char* key = static_cast<const char*>(KepListItem(keys, k));
+        const char kind = key[KeyKind];
+        const int number = std::atoi(key + KeyNumber);
+        const int team = std::atoi(key + KeyTeam);
+
+        // Period and time come from the entry itself, whole, whatever the
+        // key's narrow fields could hold.
+        const EventTime when = kind == 'S'   ? EventTime{g.scores[number].prd, g.scores[number].min, g.scores[number].sec}
+                               : kind == 'P' ? EventTime{g.penalties[number].prd, g.penalties[number].min,
+                                                         g.penalties[number].sec}
+                                             : EventTime{g.goalieChanges[number].prd, g.goalieChanges[number].min,
+                                                         g.goalieChanges[number].sec};
+        const int prd = when.prd;
+
+        const std::string periodText = (!first && prd == previousPeriod) ? std::string() : PeriodLabel(prd);
+        first = false;
+        previousPeriod = prd;
+
+        const std::string shownTime = Sprintf("%02i:%02i", when.min, when.sec);
+        std::string line = Sprintf("%c%3s %5s ", team == 1 ? 'H' : 'V', periodText.c_str(), shownTime.c_str());
+        if (kind == 'S') {
+            const ScoreEntry& e = g.scores[number];
+            ++goalsSoFar[team];
+            AppendF(line, "%i. %s-%i %s", number, TeamId(team), goalsSoFar[team], NameOf(team, e.scorerUni));
+            if (e.seasonGoals != 0)
+                AppendF(line, "/%i", e.seasonGoals);
+            if (!IsBlank(e.assist1Uni)) {
+                line += " (from ";
+                line += NameOf(team, e.assist1Uni);
+                if (!IsBlank(e.assist2Uni)) {
+                    line += "; ";
+                    line += NameOf(team, e.assist2Uni);
+                }
+                line += ")";
+            }
+            char situation[16] = "";
+            if (e.flags & ScoreShootout)
+                std::strcat(situation, "SO ");
+            if (e.flags & ScorePowerPlay)
+                std::strcat(situation, "UP ");
+            if (e.flags & ScoreShortHanded)
+                std::strcat(situation, "DN ");
+            if (!IsBlank(situation)) {
+                TrimRight(situation);
+                line += " [";
+                line += situation;
+                line += "]";
+            }
+        } else if (kind == 'P') {
+            const PenaltyEntry& e = g.penalties[number];
+            ++penaltiesSoFar[team];
+            AppendF(line, "%15s %i. %s-%i %s (%i:%02i-%s)", "", number, TeamId(team), penaltiesSoFar[team],
+                    NameOf(team, e.uni), e.seconds / 60, e.seconds % 60, e.desc);
+        } else {
+            const GoalieChangeEntry& e = g.goalieChanges[number];
+            AppendF(line, "%15s %15s %s - %s at goalie", "", "", TeamId(team), NameOf(team, e.uni));
+        }
+        AddLine(ui->lbSummary, line);
+    }
+    ScrollToLast(ui->lbSummary, 19);
+    KepListFree(keys);
+}
