@@ -339,8 +339,10 @@ void TformViewer::timerMonitorTimer()
 
 void TformViewer::WriteAliveFile()
 {
-    // Written beside and renamed into place, so a reader never sees half a file.
+    // Written beside and renamed into place, so a reader never sees half a
+    // file; in a folder where nothing can be created, written in place.
     QSaveFile file(formMain->aliveFile);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
     const QString text = locale.toString(QTime::currentTime(), QLocale::LongFormat) + "\r\n" +
