@@ -184,6 +184,7 @@ void TformViewer::done(int result)
 
 void TformViewer::FormActivate()
 {
+    // TODO: formColors->LoadColors() first, once the colour window is in.
     ApplyColors();
 
     // A label breaks its lines at line feeds.
