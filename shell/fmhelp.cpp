@@ -6,6 +6,8 @@
 #include "platform/rtfreader.h"
 #include "shell/fmmain.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QPrinter>
@@ -34,6 +36,7 @@ void TformHelp::ShowHelpFile(const QString& fileName)
 {
     LoadRtfFile(memoHelp->document(), QFile::encodeName(fileName).toStdString());
     memoHelp->moveCursor(QTextCursor::Start);
+    BelongToModalWindow();
     if (!shownOnce) {
         shownOnce = true;
         if (formMain) move(formMain->frameGeometry().center() - rect().center());
@@ -41,6 +44,27 @@ void TformHelp::ShowHelpFile(const QString& fileName)
     show();
     raise();
     activateWindow();
+}
+
+// Opened from the viewer, which runs modally, the help window would take no
+// input unless it belonged to the viewer; it belongs to it for that run only
+// and stays open when the viewer closes.
+void TformHelp::BelongToModalWindow()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this || parentWidget() == modal) return;
+    Reparent(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        connect(dialog, &QDialog::finished, this, [this] { Reparent(nullptr); }, Qt::SingleShotConnection);
+}
+
+void TformHelp::Reparent(QWidget* owner)
+{
+    const QPoint place = pos();
+    const bool visible = isVisible();
+    setParent(owner, Qt::Window);
+    move(place);
+    if (visible) show();
 }
 
 void TformHelp::memoHelpContextPopup(const QPoint& pos)

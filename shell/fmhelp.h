@@ -41,6 +41,9 @@ public slots:
     void memoHelpContextPopup(const QPoint& pos);
 
 private:
+    void BelongToModalWindow();
+    void Reparent(QWidget* owner);
+
     std::unique_ptr<Ui::TformHelp> ui;
     bool shownOnce = false;
 };

@@ -2,6 +2,8 @@
 
 #include "ui_fmmain.h"
 
+#include "game/fmloadc.h"
+#include "game/fmloads.h"
 #include "game/helpers.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
@@ -9,6 +11,7 @@
 #include "shell/fmopt.h"
 #include "shell/formactivation.h"
 #include "shell/rpcommon.h"
+#include "viewer/fmviewer.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -20,6 +23,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 TformMain* formMain = nullptr;
@@ -50,6 +56,36 @@ QString ReadXmlSetting(const char* key, const char* def = "")
 std::filesystem::path FsPath(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Only the lower-case scheme is fetched; "HTTP..." is taken as a local name.
+bool IsHttpName(const QString& name)
+{
+    return name.startsWith(QLatin1String("http"), Qt::CaseSensitive);
+}
+
+std::string LocalName(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+bool IsExistingFile(const QString& path)
+{
+    std::error_code ec;
+    const auto p = FsPath(path);
+    return !path.isEmpty() && std::filesystem::exists(p, ec) && !std::filesystem::is_directory(p, ec);
+}
+
+// The first line of a lookup file. Lines end at CR, LF or CR LF, and a zero
+// byte ends the text; a file without any line has no game to name.
+QString FirstLineOf(const QString& path)
+{
+    std::ifstream in(FsPath(path), std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + LocalName(path));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) throw std::runtime_error("List index out of bounds (0)");
+    return QFile::decodeName(QByteArray::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
 }
 
 void DeleteIfPresent(const QString& path)
@@ -253,6 +289,56 @@ void TformMain::btnViewClick()
 
 void TformMain::btnViewClick(QObject* Sender)
 {
+    // The names are taken now: a fetch below keeps the windows live, and the
+    // user may edit the boxes while it waits.
+    const QString seasons[2] = {seasonXml[0], seasonXml[1]};
+    const QString careers[2] = {careerXml[0], careerXml[1]};
+
+    for (int team = 0; team < 2; ++team) {
+        const QString& name = seasons[team];
+        if (name.isEmpty()) continue;
+        bool loaded = false;
+        if (IsHttpName(name)) {
+            formViewer->FetchUrl(name, "seas.xml", true);
+            if (fetchOk) loaded = formLoadSeason->LoadSeason(team, "seas.xml");
+        } else {
+            loaded = formLoadSeason->LoadSeason(team, LocalName(name));
+        }
+        if (!loaded) ShowMessage("Unable to locate season file " + name);
+    }
+
+    for (int team = 0; team < 2; ++team) {
+        const QString& name = careers[team];
+        if (name.isEmpty()) continue;
+        if (IsHttpName(name)) {
+            formViewer->FetchUrl(name, "car.xml", true);
+            if (fetchOk) formLoadCareer->LoadCareer(team, "car.xml");
+        } else {
+            formLoadCareer->LoadCareer(team, LocalName(name));
+        }
+    }
+
+    if (Sender) gameXml = edXmlFile->text();
+    if (gameXml.isEmpty()) return;
+
+    if (gameXml.startsWith('@')) {
+        const QString path = gameXml.mid(1);
+        if (!IsExistingFile(path)) {
+            ShowMessage("Cannot find lookup file " + path);
+            return;
+        }
+        const QString first = FirstLineOf(path);
+        gameXml = first.startsWith('<') ? path : first;
+    }
+
+    hide();
+    try {
+        formViewer->ShowGame(gameXml);
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
 }
 
 void TformMain::StoreName(QLineEdit* box, QString& field, const char* key)

@@ -1,9 +1,13 @@
 #include "shell/startup.h"
 
+#include "game/fmloadc.h"
+#include "game/fmloadg.h"
+#include "game/fmloads.h"
 #include "platform/application.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
+#include "viewer/fmviewer.h"
 
 #include <exception>
 
@@ -11,14 +15,22 @@ namespace {
 
 // The windows live from start-up to the end of the run; the application
 // destroys them last created first.
+template <typename T>
+void Destroy(T*& window)
+{
+    delete window;
+    window = nullptr;
+}
+
 void DestroyWindows()
 {
-    delete formHelp;
-    formHelp = nullptr;
-    delete formOptions;
-    formOptions = nullptr;
-    delete formMain;
-    formMain = nullptr;
+    Destroy(formLoadCareer);
+    Destroy(formHelp);
+    Destroy(formLoadSeason);
+    Destroy(formViewer);
+    Destroy(formOptions);
+    Destroy(formLoadGame);
+    Destroy(formMain);
 }
 
 }  // namespace
@@ -33,11 +45,14 @@ int RunFenwold(int argc, char** argv)
     try {
         formMain = new TformMain(QCoreApplication::arguments());
 
+        formLoadGame = new TformLoadGame;
         formOptions = new TformOptions;
+        formViewer = new TformViewer;
 
 
-
+        formLoadSeason = new TformLoadSeason;
         formHelp = new TformHelp;
+        formLoadCareer = new TformLoadCareer;
 
         QObject::connect(formMain, &TformMain::OnClose, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         formMain->show();

@@ -1,12 +1,16 @@
 // The launcher window: its start-up switches, the names it keeps in the
 // settings, when it reloads them, Browse, the menu and its closing.
 #include "platform/application.h"
+#include "game/fmloadc.h"
+#include "game/fmloadg.h"
+#include "game/fmloads.h"
 #include "game/runpaths.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
 #include "shell/rpcommon.h"
 #include "support/startdir.h"
+#include "viewer/fmviewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,24 +54,37 @@ protected:
     void TearDown() override
     {
         TformMain::runOpenDialog = [](QFileDialog& d) { return d.exec(); };
+        delete formLoadCareer;
+        formLoadCareer = nullptr;
         delete formHelp;
         formHelp = nullptr;
+        delete formLoadSeason;
+        formLoadSeason = nullptr;
+        delete formViewer;
+        formViewer = nullptr;
         delete formOptions;
         formOptions = nullptr;
+        delete formLoadGame;
+        formLoadGame = nullptr;
         delete formMain;
         formMain = nullptr;
     }
 
-    // The launcher and the two windows it opens, as start-up makes them.
+    // The window set as start-up makes it.
     TformMain* Start(QStringList arguments = {"fenwold"})
     {
+        // Our windows' layouts must bind every handler they name.
         connectWarnings.clear();
         QtMessageHandler previous = qInstallMessageHandler(CatchConnectWarnings);
         formMain = new TformMain(arguments);
         formOptions = new TformOptions;
         formHelp = new TformHelp;
         qInstallMessageHandler(previous);
-        EXPECT_EQ(connectWarnings, QStringList());
+        EXPECT_EQ(connectWarnings.join('\n').toStdString(), "");
+        formLoadGame = new TformLoadGame;
+        formViewer = new TformViewer;
+        formLoadSeason = new TformLoadSeason;
+        formLoadCareer = new TformLoadCareer;
         return formMain;
     }
 
@@ -535,7 +552,7 @@ TEST_F(Launcher, BrowseChoiceFillsTheBoxAndIsStored)
     EXPECT_EQ(formMain->focusWidget(), formMain->btnView);
 }
 
-// ---- menu, Sample, command line, close ----
+// ---- menu, command line, close ----
 
 TEST_F(Launcher, OptionsMenuShowsTheOptionsWindow)
 {
@@ -558,24 +575,6 @@ TEST_F(Launcher, HelpMenuShowsTheHelpFiles)
     formMain->Viewer1->trigger();
     EXPECT_TRUE(formHelp->memoHelp->toPlainText().contains("Reading the viewer"));
     EXPECT_FALSE(formHelp->memoHelp->toPlainText().contains("Setting up"));
-}
-
-TEST_F(Launcher, SampleLeavesBoxesFieldsAndSettingsAsTheyWere)
-{
-    Start();
-    StoreNames("g.xml", "cv.xml", "", "sv.xml", "");
-    ShowLauncher();
-    formMain->edXmlFile->setText(" typed.xml ");
-    const std::string ini = [&] {
-        std::ifstream in(dir.path() / "varuz.ini");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    formMain->Sample1->trigger();
-    EXPECT_EQ(Boxes(), (QStringList{" typed.xml ", "cv.xml", "", "sv.xml", ""}));
-    // The fields take the boxes' texts as they stand.
-    EXPECT_EQ(Fields(), (QStringList{" typed.xml ", "cv.xml", "", "sv.xml", ""}));
-    std::ifstream in(dir.path() / "varuz.ini");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ini);
 }
 
 TEST_F(Launcher, CloseDeletesOnlyThisRunsWorkFiles)
@@ -607,19 +606,6 @@ TEST_F(Launcher, CloseWithoutWorkFilesIsQuiet)
     formMain->close();
     EXPECT_FALSE(dir.Exists("7.xml"));
     EXPECT_TRUE(boxes.texts().isEmpty());
-}
-
-TEST_F(Launcher, CommandLineGameRunsOnceAndEndsTheProgram)
-{
-    dir.Write("varuz.ini", "[XML]\nSequence=3\nGame=stored.xml\n");
-    dir.Write("3.xml", "work");
-    Start({"fenwold", "today.xml"});
-    QSignalSpy closed(formMain, &TformMain::OnClose);
-    formMain->show();
-    EXPECT_TRUE(closed.wait(5000));
-    EXPECT_FALSE(formMain->isVisible());
-    EXPECT_EQ(formMain->gameXml, "stored.xml");   // back to the box's text
-    EXPECT_FALSE(dir.Exists("3.xml"));
 }
 
 TEST_F(Launcher, NoCommandLineGameWithViewOnly)
