@@ -255,3 +255,474 @@ INSTANTIATE_TEST_SUITE_P(Games, PagesGoldenTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+fs::path Fixture(const char* name)
+{
+    return fs::path(FENWOLD_TEST_DATA) / "pages" / name;
+}
+
+// ---- the scoreboard ----
+
+TEST_F(PagesTest, NegativeTimeoutsShowAsNoneLeftWithinRegulation)
+{
+    Load(Fixture("pregame.xml"));
+    formLoadGame->visTimeoutsLeft = -2;
+    formLoadGame->homeTimeoutsLeft = 1;
+    viewer->UpdateDisplay();
+    EXPECT_EQ(ui().lblBoardVtol->text(), "TOL:0");
+    EXPECT_EQ(ui().lblBoardHtol->text(), "TOL:1");
+}
+
+TEST_F(PagesTest, LastPlaysShowOneLineForASinglePlayAndNoneForAnEmptyPeriod)
+{
+    Load(Fixture("stray.xml"));
+    gameRecord.currentPeriod = 1;
+    viewer->UpdateDisplay();
+    EXPECT_EQ(ui().lblBoardLastPlay->text(), "20:00  GOAL by CAR Hob Larch.");
+    gameRecord.currentPeriod = 2;
+    viewer->UpdateDisplay();
+    EXPECT_EQ(ui().lblBoardLastPlay->text(), "");
+}
+
+// ---- General info ----
+
+TEST_F(PagesTest, InfoLabelsStackFivePixelsApartWhateverTheirLineCount)
+{
+    for (const char* game : {"overtime.xml", "stray.xml"}) {
+        SCOPED_TRACE(game);
+        Load(Fixture(game));
+        QLabel* const stack[] = {ui().lblSummaryTeams, ui().lblSummaryGeneral, ui().lblSummaryOfficials,
+                                 ui().lblSummaryStars, ui().lblSummaryNotes};
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(stack[i]->y(), stack[i - 1]->y() + stack[i - 1]->height() + 5) << i;
+    }
+    // Three lines of notes need more room than the word alone.
+    Load(Fixture("overtime.xml"));
+    const int tall = ui().lblSummaryNotes->height();
+    Load(Fixture("stray.xml"));
+    EXPECT_GT(tall, ui().lblSummaryNotes->height());
+}
+
+// ---- display switches ----
+
+struct SwitchCase {
+    const char* name;
+    ShowFlags flags;
+    const char* visitorTotals;  // the Team totals line of the visitor's player list
+    const char* lowerLeft;      // start of the lblTeamPps heading, "" when empty
+    const char* lowerRight;     // start of the lblTeamPens heading
+};
+
+ShowFlags Flags(std::initializer_list<int ShowFlags::*> on)
+{
+    ShowFlags f{};
+    for (int ShowFlags::*m : on)
+        f.*m = 1;
+    return f;
+}
+
+class PagesSwitchTest : public PagesTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(PagesSwitchTest, ColumnsAndLowerTablesFollowTheSwitches)
+{
+    const SwitchCase& c = GetParam();
+    Load(Fixture("stray.xml"));
+    gameRecord.showFlags = c.flags;
+    viewer->UpdateDisplay();
+
+    const QStringList lines = Lines(ui().lbStatsVstats);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().toStdString(), std::string("   Team totals          ") + c.visitorTotals);
+
+    // Heading and lines line up column for column.
+    const QString heading = ui().lblStatsVstats->text();
+    EXPECT_EQ(heading.size(), lines.last().size() + 1);
+
+    for (const auto& [label, list, want] :
+         {std::tuple{ui().lblTeamPps, ui().lbTeamPps, c.lowerLeft}, std::tuple{ui().lblTeamPens, ui().lbTeamPens, c.lowerRight}}) {
+        const std::string shown = label->text().toStdString();
+        EXPECT_EQ(shown.substr(0, std::strlen(want)), want) << label->objectName().toStdString();
+        EXPECT_EQ(shown.empty(), std::strlen(want) == 0);
+        EXPECT_EQ(list->count(), shown.empty() ? 0 : 2);
+    }
+    EXPECT_EQ(ui().lblTeamSummary->text().endsWith(" Clears"), c.flags.clears != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, PagesSwitchTest,
+    ::testing::Values(
+        SwitchCase{"none", {}, "    2   1   3     9   6 ", "", ""},
+        SwitchCase{"sog", Flags({&ShowFlags::sog}), "    2   1   3     9   0   6 ", "", ""},
+        SwitchCase{"dcs", Flags({&ShowFlags::dcs}), "    2   1   3     9 0-0   6  0 ", " Draw controls by Prd ", ""},
+        SwitchCase{"faceoffs", Flags({&ShowFlags::faceoffs}), "    2   1   3     9   6   0-0   ", "",
+                   " Faceoffs won by Prd "},
+        SwitchCase{"dcsAndFaceoffs", Flags({&ShowFlags::dcs, &ShowFlags::faceoffs}),
+                   "    2   1   3     9 0-0   6  0   0-0   ", " Draw controls by Prd ", " Faceoffs won by Prd "},
+        SwitchCase{"turnovers", Flags({&ShowFlags::turnovers}), "    2   1   3     9   6  0  0 ", "", ""},
+        SwitchCase{"fouls", Flags({&ShowFlags::fouls}), "    2   1   3     9   6    0 ", "", ""},
+        SwitchCase{"penalties", Flags({&ShowFlags::penalties}), "    2   1   3     9   6  3-3\u00bd ",
+                   " Xtra-man opp by Prd ", " Penalties by Prd "},
+        SwitchCase{"penaltiesOverDcsAndFaceoffs",
+                   Flags({&ShowFlags::penalties, &ShowFlags::dcs, &ShowFlags::faceoffs}),
+                   "    2   1   3     9 0-0   6  0   0-0    3-3\u00bd ", " Xtra-man opp by Prd ", " Penalties by Prd "},
+        SwitchCase{"clears", Flags({&ShowFlags::clears}), "    2   1   3     9   6 ", "", ""},
+        SwitchCase{"all", Flags({&ShowFlags::sog, &ShowFlags::turnovers, &ShowFlags::faceoffs, &ShowFlags::penalties,
+                                 &ShowFlags::clears, &ShowFlags::fouls, &ShowFlags::dcs}),
+                   "    2   1   3     9   0 0-0   6  0   0-0    0  0    0  3-3\u00bd ", " Xtra-man opp by Prd ",
+                   " Penalties by Prd "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Summary order and texts, from a record filled by hand ----
+
+class SummaryTest : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ResetGame(ResetAll);
+        Player(0, "7", "Pat Quorl");
+        Player(0, "8", "Lee Avon");
+        Player(1, "3", "Sam Brill");
+    }
+
+    void Player(int team, const char* uni, const char* name)
+    {
+        BoxLine* line = FindOrAddPlayerByUni(team, uni);
+        CopyField(line->name, name);
+    }
+
+    ScoreEntry& Goal(int vh, int prd, int min, int sec, const char* uni, int flags = 0)
+    {
+        ScoreEntry& e = gameRecord.scores[++gameRecord.scoreCount];
+        e = ScoreEntry{};
+        e.vh = vh, e.prd = prd, e.min = min, e.sec = sec, e.flags = flags;
+        CopyField(e.scorerUni, uni);
+        return e;
+    }
+
+    PenaltyEntry& Penalty(int vh, int prd, int min, int sec, const char* uni, int seconds, const char* desc)
+    {
+        PenaltyEntry& e = gameRecord.penalties[++gameRecord.penaltyCount];
+        e = PenaltyEntry{};
+        e.vh = vh, e.prd = prd, e.min = min, e.sec = sec, e.seconds = seconds;
+        CopyField(e.uni, uni);
+        CopyField(e.desc, desc);
+        return e;
+    }
+
+    void Change(int vh, int prd, int min, int sec, const char* uni)
+    {
+        GoalieChangeEntry& e = gameRecord.goalieChanges[++gameRecord.goalieChangeCount];
+        e = GoalieChangeEntry{};
+        e.vh = vh, e.prd = prd, e.min = min, e.sec = sec;
+        CopyField(e.uni, uni);
+    }
+
+    QStringList Summary()
+    {
+        viewer->FillSummary();
+        return Lines(ui().lbSummary);
+    }
+};
+
+TEST_F(SummaryTest, ACountdownClockListsTheEarlierEventOfThePeriodFirst)
+{
+    Goal(0, 1, 14, 10, "7");
+    Penalty(1, 1, 9, 30, "3", 60, "Slashing");
+    const QStringList down = Summary();
+    ASSERT_EQ(down.size(), 2);
+    EXPECT_EQ(down[0].toStdString(), "V1st 14:10 1. VIS     -1 Pat Quorl");
+    EXPECT_EQ(down[1].toStdString(), "H    09:30                 1. HOME    -1 Sam Brill (1:00-Slashing)");
+
+    gameRecord.showFlags.reversemin = 1;
+    const QStringList up = Summary();
+    ASSERT_EQ(up.size(), 2);
+    EXPECT_TRUE(up[0].startsWith("H1st 09:30 ")) << up[0].toStdString();
+    EXPECT_TRUE(up[1].startsWith("V    14:10 ")) << up[1].toStdString();
+}
+
+TEST_F(SummaryTest, AtOneMomentAGoalieChangeComesBeforeAPenaltyBeforeAGoal)
+{
+    Goal(0, 2, 5, 0, "7");
+    Penalty(0, 2, 5, 0, "8", 150, "Holding");
+    Change(0, 2, 5, 0, "8");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(), "V2nd 05:00                                 VIS      - Lee Avon at goalie");
+    EXPECT_EQ(lines[1].toStdString(), "V    05:00                 1. VIS     -1 Lee Avon (2:30-Holding)");
+    EXPECT_EQ(lines[2].toStdString(), "V    05:00 1. VIS     -1 Pat Quorl");
+}
+
+TEST_F(SummaryTest, EachSideCountsItsOwnGoalsInTheOrderOfThePage)
+{
+    Goal(0, 1, 12, 0, "7");
+    Goal(1, 1, 11, 0, "3");
+    Goal(0, 1, 10, 0, "8");
+    Goal(0, 2, 14, 0, "7");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].contains("1. VIS     -1 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("2. HOME    -1 ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("3. VIS     -2 ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("V2nd 14:00 4. VIS     -3 ")) << lines[3].toStdString();
+}
+
+TEST_F(SummaryTest, SituationBracketsAndAssists)
+{
+    struct Case {
+        int flags;
+        const char* assist1;
+        const char* assist2;
+        int seasonGoals;
+        const char* summaryEnd;  // what follows the scorer on the Summary page
+        const char* scoringSituation;  // the situation column of the scoring list
+    } cases[] = {
+        {ScorePowerPlay, "", "", 0, "", "UP"},
+        {ScoreShootout | ScorePowerPlay, "", "", 0, "", "SO"},
+        {ScoreShortHanded, "8", "", 4, "/4 (from Lee Avon)", "DN"},
+        {ScorePenaltyShot, "", "8", 0, "", "EV"},
+        {0, "8", "7", 0, " (from Lee Avon; Pat Quorl)", "EV"},
+    };
+    const char* const brackets[] = {" [UP]", " [SO UP]", " [DN]", "", ""};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        gameRecord.scoreCount = 0;
+        ScoreEntry& e = Goal(0, 1, 10, 0, "7", c.flags);
+        CopyField(e.assist1Uni, c.assist1);
+        CopyField(e.assist2Uni, c.assist2);
+        e.seasonGoals = c.seasonGoals;
+        const QStringList summary = Summary();
+        ASSERT_EQ(summary.size(), 1);
+        EXPECT_EQ(summary[0].toStdString(),
+                  std::string("V1st 10:00 1. VIS     -1 Pat Quorl") + c.summaryEnd + brackets[i]);
+
+        viewer->FillScoresPenalties();
+        const QStringList scoring = Lines(ui().lbScoringSummary);
+        ASSERT_EQ(scoring.size(), 1);
+        EXPECT_EQ(scoring[0].mid(24, 2).toStdString(), c.scoringSituation);
+    }
+}
+
+TEST_F(SummaryTest, AScorerNotOnTheRosterClaimsAFreeLineAndShowsNoName)
+{
+    Goal(1, 1, 10, 0, "44");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toStdString(), "H1st 10:00 1. HOME    -1                     ");
+    const BoxLine* claimed = FindOrAddPlayerByUni(1, "44");
+    EXPECT_TRUE(IsBlank(claimed->name));
+    EXPECT_STREQ(claimed->uni, "44");
+}
+
+// ---- Play-by-play ----
+
+TEST_F(PagesTest, TheChosenPeriodSurvivesARefreshEvenWhenItsButtonHides)
+{
+    Load(Fixture("overtime.xml"));
+    ui().btn6th->click();
+    EXPECT_EQ(viewer->playsPeriod, 6);
+    viewer->UpdateDisplay();
+    EXPECT_EQ(ui().lblPlays->text(), " OT2 Period ");
+    EXPECT_EQ(ui().lbPlays->count(), 1);
+
+    // A newer file of an earlier period hides the button, not the choice.
+    Load(Fixture("stray.xml"));
+    gameRecord.currentPeriod = 2;
+    viewer->UpdateDisplay();
+    EXPECT_TRUE(ui().btn6th->isHidden());
+    EXPECT_FALSE(ui().btn2nd->isHidden());
+    EXPECT_TRUE(ui().btn3rd->isHidden());
+    EXPECT_EQ(ui().lblPlays->text(), " OT2 Period ");
+    EXPECT_EQ(ui().lbPlays->count(), 0);
+}
+
+TEST_F(PagesTest, ALongListOpensWithItsLastLinesInView)
+{
+    Load(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    for (QListWidget* list : {ui().lbPlays, ui().lbSummary, ui().lbScoringSummary, ui().lbHpens}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    }
+    // A short list stays at its top.
+    Load(Fixture("overtime.xml"));
+    EXPECT_EQ(ui().lbSummary->verticalScrollBar()->value(), 0);
+}
+
+// ---- the word wrapper ----
+
+std::vector<std::string> Wrap(int width, const std::string& text)
+{
+    TTextWrapper wrapper(width);
+    wrapper.Append(text.c_str());
+    KepList lines;
+    KepListInitDefault(lines);
+    wrapper.WrapInto(lines);
+    std::vector<std::string> out;
+    for (int i = 0; i < KepListCount(lines); ++i)
+        out.emplace_back(static_cast<const char*>(KepListItem(lines, i)));
+    KepListFree(lines);
+    return out;
+}
+
+TEST(TextWrapper, BreaksAtTheLastBlankOfEachWindow)
+{
+    using Lines = std::vector<std::string>;
+    const std::string letters80(80, 'a');
+    struct Case {
+        int width;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {9, "aaaa bbbb cccc dddd", {"aaaa bbbb", "cccc", "dddd"}},
+        {10, std::string(23, 'x'), {std::string(10, 'x'), std::string(10, 'x'), "xxx"}},
+        {80, letters80, {letters80}},
+        {80, letters80 + "b", {letters80, "b"}},
+        {80, std::string(79, 'a') + " b", {std::string(79, 'a'), "b"}},
+        // A piece of exactly the width followed by a blank stays whole.
+        {5, "abcde fgh", {"abcde", "fgh"}},
+        // A run of blanks across a break leaves an empty line.
+        {5, "abcde     fghij", {"abcde", "", "fghi", "j"}},
+        {80, "", {""}},
+        {80, "   \t\r\n", {""}},
+        {10, "  lead and trail  \t", {"lead and", "trail"}},
+        // Bytes above 127 are letters, never blanks.
+        {4, "\xBD\xBD\xBD\xBD\xBD", {"\xBD\xBD\xBD\xBD", "\xBD"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrap(c.width, c.text), c.lines) << "width " << c.width << ": \"" << c.text << "\"";
+}
+
+TEST(TextWrapper, AppendJoinsTheTextsGiven)
+{
+    TTextWrapper wrapper(80);
+    wrapper.Append("one ");
+    wrapper.Append(nullptr);
+    wrapper.Append("two");
+    EXPECT_EQ(wrapper.text, "one two");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- owner-drawn lines, on a rendered image ----
+
+class DrawnLinesTest : public PagesTest {
+protected:
+    // What one coded line must look like: its rectangle filled with the
+    // background and the text after the code drawn 2 pixels in, at the top.
+    QImage Expected(const QListWidget* list, int row, const QColor& back, const QColor& text, const QFont& font,
+                    bool withCode = false)
+    {
+        const QRect rect = list->visualItemRect(list->item(row));
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(back);
+        QPainter painter(&image);
+        painter.setPen(text);
+        painter.setFont(font);
+        painter.drawText(QRect(QPoint(0, 0), rect.size()).adjusted(2, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         list->item(row)->text().mid(withCode ? 0 : 1));
+        return image;
+    }
+
+    QImage Shown(QListWidget* list, int row)
+    {
+        const QImage all = list->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return all.copy(list->visualItemRect(list->item(row)));
+    }
+
+    int Row(const QListWidget* list, const QString& start)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(start))
+                return i;
+        ADD_FAILURE() << "no line starts with " << start.toStdString();
+        return 0;
+    }
+
+    QFont Styled(const QListWidget* list, bool bold, bool italic)
+    {
+        QFont f = list->font();
+        f.setBold(bold);
+        f.setItalic(italic);
+        return f;
+    }
+};
+
+TEST_F(DrawnLinesTest, PlaysGoalsAndCommentsInTheirColours)
+{
+    Load(Fixture("overtime.xml"));
+    ui().btn7th->click();
+    QListWidget* list = ui().lbPlays;
+    const QColor base = list->palette().color(QPalette::Base);
+    const QColor text = list->palette().color(QPalette::Text);
+
+    const int goal = Row(list, "s 00:20");
+    const int goalMore = goal + 1;
+    const int comment = Row(list, "c ");
+    const int play = Row(list, "p 00:10");
+    ASSERT_TRUE(list->item(goalMore)->text().startsWith("s        "));
+
+    const QColor yellow(255, 255, 0), black(0, 0, 0), white(255, 255, 255), grey(128, 128, 128);
+    EXPECT_EQ(Shown(list, goal), Expected(list, goal, yellow, black, list->font()));
+    EXPECT_EQ(Shown(list, goalMore), Expected(list, goalMore, yellow, black, list->font()));
+    EXPECT_EQ(Shown(list, comment), Expected(list, comment, white, grey, Styled(list, true, true)));
+    EXPECT_EQ(Shown(list, play), Expected(list, play, base, text, list->font()));
+
+    // The comparison has teeth: an upright comment or a drawn code differ.
+    EXPECT_NE(Shown(list, comment), Expected(list, comment, white, grey, Styled(list, true, false)));
+    EXPECT_NE(Shown(list, play), Expected(list, play, base, text, list->font(), true));
+}
+
+TEST_F(DrawnLinesTest, SummaryAndScoringLinesInTheirTeamsColoursAlsoWhenSelected)
+{
+    Load(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    viewer->colorVBack = 0x00C0FFC0;  // pale green
+    viewer->colorVText = 0x00006000;  // dark green
+    viewer->colorHBack = 0x00E0E0FF;  // pale red
+    viewer->colorHText = 0x00600060;  // purple
+    const QColor vBack(0xC0, 0xFF, 0xC0), vText(0x00, 0x60, 0x00);
+    const QColor hBack(0xFF, 0xE0, 0xE0), hText(0x60, 0x00, 0x60);
+
+    for (QListWidget* list : {ui().lbSummary, ui().lbScoringSummary}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const int top = list->verticalScrollBar()->value();
+        int v = -1, h = -1;
+        for (int i = top; i < list->count() && (v < 0 || h < 0); ++i) {
+            const QChar code = list->item(i)->text().at(0);
+            if (code == 'V' && v < 0)
+                v = i;
+            if (code == 'H' && h < 0)
+                h = i;
+        }
+        ASSERT_GE(v, 0);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(Shown(list, v), Expected(list, v, vBack, vText, list->font()));
+        EXPECT_EQ(Shown(list, h), Expected(list, h, hBack, hText, list->font()));
+
+        list->setCurrentRow(h);
+        ASSERT_TRUE(list->item(h)->isSelected());
+        EXPECT_EQ(Shown(list, h), Expected(list, h, hBack, hText, list->font()));
+    }
+}
+
+TEST_F(DrawnLinesTest, ALineWithoutACodeKeepsTheListsOwnColours)
+{
+    Load(Fixture("overtime.xml"));
+    QListWidget* list = ui().lbSummary;
+    list->addItem("x not a team line");
+    const int row = list->count() - 1;
+    const QPalette& p = list->palette();
+    EXPECT_EQ(Shown(list, row), Expected(list, row, p.color(QPalette::Base), p.color(QPalette::Text), list->font()));
+}
+
+}  // namespace
