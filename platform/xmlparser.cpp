@@ -21,8 +21,8 @@ void BuildClasses(unsigned char *classes, const std::string &extra)
     for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kName | kNameStart;
     for (int c = '0'; c <= '9'; ++c) classes[c] = kName;
     // The characters that delimit tags stay delimiters whatever the owner
-    // asks, so a name can never swallow the end of its tag.
-    // Names stay ASCII, so they read the same in every encoding.
+    // asks, so a name can never swallow the end of its tag; and names stay
+    // ASCII, so they read the same whatever the text's encoding.
     for (char c : extra) {
         if (Byte(c) >= 0x80 || (classes[Byte(c)] & kSpace)) continue;
         if (std::strchr("<>/=\"'", c)) continue;  // also rejects the zero byte
