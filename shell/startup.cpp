@@ -13,13 +13,31 @@
 
 namespace {
 
-// The windows live from start-up to the end of the run; the application
-// destroys them last created first.
 template <typename T>
 void Destroy(T*& window)
 {
     delete window;
     window = nullptr;
+}
+
+}  // namespace
+
+void CreateWindows(const QStringList& arguments)
+{
+    formMain = new TformMain(arguments);
+
+    formLoadGame = new TformLoadGame;
+    formOptions = new TformOptions;
+    formViewer = new TformViewer;
+
+
+    formLoadSeason = new TformLoadSeason;
+    formHelp = new TformHelp;
+    formLoadCareer = new TformLoadCareer;
+
+    // exit(), not quit(): quit() would close the other windows first and
+    // run their close handlers (the options window would store its place).
+    QObject::connect(formMain, &TformMain::OnClose, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void DestroyWindows()
@@ -33,8 +51,6 @@ void DestroyWindows()
     Destroy(formMain);
 }
 
-}  // namespace
-
 int RunFenwold(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -43,18 +59,7 @@ int RunFenwold(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     int status = 0;
     try {
-        formMain = new TformMain(QCoreApplication::arguments());
-
-        formLoadGame = new TformLoadGame;
-        formOptions = new TformOptions;
-        formViewer = new TformViewer;
-
-
-        formLoadSeason = new TformLoadSeason;
-        formHelp = new TformHelp;
-        formLoadCareer = new TformLoadCareer;
-
-        QObject::connect(formMain, &TformMain::OnClose, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        CreateWindows(QCoreApplication::arguments());
         formMain->show();
         status = app.exec();
     } catch (const std::exception& e) {
