@@ -7,6 +7,7 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
+#include "shell/fmreport.h"
 #include "viewer/fmviewer.h"
 
 #include <exception>
@@ -25,7 +26,7 @@ void Destroy(T*& window)
 void CreateWindows(const QStringList& arguments)
 {
     formMain = new TformMain(arguments);
-
+    formReport = new TformReport;
     formLoadGame = new TformLoadGame;
     formOptions = new TformOptions;
     formViewer = new TformViewer;
@@ -48,6 +49,7 @@ void DestroyWindows()
     Destroy(formViewer);
     Destroy(formOptions);
     Destroy(formLoadGame);
+    Destroy(formReport);
     Destroy(formMain);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
+#include "shell/fmreport.h"
 #include "shell/rpcommon.h"
 #include "shell/startup.h"
 #include "support/startdir.h"
@@ -24,6 +25,7 @@ TEST(Startup, ClosingTheLauncherEndsTheLoopWithoutClosingTheOthers)
     dir.Write("4.xml", "work copy");
     CreateWindows({"fenwold"});
     ASSERT_NE(formMain, nullptr);
+    EXPECT_NE(formReport, nullptr);
     EXPECT_NE(formLoadGame, nullptr);
     EXPECT_NE(formOptions, nullptr);
     EXPECT_NE(formViewer, nullptr);
@@ -53,6 +55,7 @@ TEST(Startup, ClosingTheLauncherEndsTheLoopWithoutClosingTheOthers)
 
     DestroyWindows();
     EXPECT_EQ(formMain, nullptr);
+    EXPECT_EQ(formReport, nullptr);
     EXPECT_EQ(formOptions, nullptr);
     EXPECT_EQ(formViewer, nullptr);
     EXPECT_EQ(formLoadCareer, nullptr);
