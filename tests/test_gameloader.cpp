@@ -92,7 +92,7 @@ TEST_F(GameLoaderTest, SampleGameLoadsCompletely)
     EXPECT_STREQ(g.gameDate, "12/05/2026");
     EXPECT_STREQ(g.location, "Fenwick Commons Field");
     EXPECT_STREQ(g.startTime, "7:00 PM");
-    EXPECT_EQ(g.attendance, 1);  // "1,284": the digits before the separator
+    EXPECT_EQ(g.attendance, 1284);
     EXPECT_EQ(g.gameFlags, GameLeague | GameNight);
     EXPECT_STREQ(g.schedNote, "Rescheduled from 11/28");
 

@@ -309,7 +309,7 @@ lines = ['<?xml version="1.0" encoding="ISO-8859-1"?>',
          '<lcgame source="Quillmark Scorer" version="4.2" generated="12/05/2026">',
          ' <venue gameid="HARR-FENW-1205" visid="HARR" homeid="FENW" visname="Harrowgate Hawks"'
          ' homename="Fenwick Falcons" date="12/05/2026" location="Fenwick Commons Field"'
-         ' start="7:00 PM" end="9:12 PM" attend="1,284" leaguegame="Y" neutralgame="N"'
+         ' start="7:00 PM" end="9:12 PM" attend="1284" leaguegame="Y" neutralgame="N"'
          ' nitegame="Y" schednote="Rescheduled from 11/28">',
          '  <officials>',
          '   <official name="Morwenna Tresize"/>',
