@@ -26,7 +26,6 @@
 #include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -86,7 +85,6 @@ bool IsTagLine(std::string_view line)
 int TagNumber(std::string_view line, size_t from)
 {
     const std::string text(line.substr(std::min(from, line.size())));
-    errno = 0;
     const long value = std::strtol(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }

@@ -351,6 +351,18 @@ TEST_F(ReportRender, CentredPicturePixels)
     EXPECT_NE(image.pixelColor(334, kPanel + 50), green);
 }
 
+TEST_F(ReportRender, WindowsBitmapFromAnotherProgram)
+{
+    // A 24-bit bitmap as Windows programs write it: rows bottom-up, padded.
+    const std::string logo = std::string(FENWOLD_TEST_DATA) + "/report/logo.bmp";
+    const QImage image = Pixels({"<img src=\"" + logo + "\">"});
+    const QColor green(0, 0x80, 0);
+    EXPECT_EQ(image.pixelColor(0, kPanel), green);
+    EXPECT_EQ(image.pixelColor(19, kPanel + 9), green);
+    EXPECT_NE(image.pixelColor(20, kPanel), green);
+    EXPECT_NE(image.pixelColor(0, kPanel + 10), green);
+}
+
 TEST_F(ReportRender, PicturesScaleByWholeFactors)
 {
     const std::string logo = temp.file("logo.bmp");
