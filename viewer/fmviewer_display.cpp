@@ -9,6 +9,7 @@
 #include "game/gameops.h"
 #include "game/gamerecord.h"
 #include "game/helpers.h"
+#include "viewer/fmplayer.h"
 #include "viewer/pagetext.h"
 #include "ui_fmviewer.h"
 
@@ -101,4 +102,5 @@ void TformViewer::UpdateDisplay()
     FillPlayerStats(1);
     ShowPeriodButtons();
     FillSummary();
+    if (formPlayer && formPlayer->isVisible()) formPlayer->RefreshPlayer();
 }
