@@ -8,6 +8,8 @@
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
+#include "viewer/fmcolors.h"
+#include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
 
 #include <exception>
@@ -30,8 +32,8 @@ void CreateWindows(const QStringList& arguments)
     formLoadGame = new TformLoadGame;
     formOptions = new TformOptions;
     formViewer = new TformViewer;
-
-
+    formColors = new TformColors;
+    formPlayer = new TformPlayer;
     formLoadSeason = new TformLoadSeason;
     formHelp = new TformHelp;
     formLoadCareer = new TformLoadCareer;
@@ -46,6 +48,8 @@ void DestroyWindows()
     Destroy(formLoadCareer);
     Destroy(formHelp);
     Destroy(formLoadSeason);
+    Destroy(formPlayer);
+    Destroy(formColors);
     Destroy(formViewer);
     Destroy(formOptions);
     Destroy(formLoadGame);

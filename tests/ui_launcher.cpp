@@ -8,8 +8,11 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
+#include "shell/fmreport.h"
 #include "shell/rpcommon.h"
 #include "support/startdir.h"
+#include "viewer/fmcolors.h"
+#include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
 
 #include <QAction>
@@ -60,8 +63,14 @@ protected:
         formHelp = nullptr;
         delete formLoadSeason;
         formLoadSeason = nullptr;
+        delete formPlayer;
+        formPlayer = nullptr;
+        delete formColors;
+        formColors = nullptr;
         delete formViewer;
         formViewer = nullptr;
+        delete formReport;
+        formReport = nullptr;
         delete formOptions;
         formOptions = nullptr;
         delete formLoadGame;
@@ -82,7 +91,10 @@ protected:
         qInstallMessageHandler(previous);
         EXPECT_EQ(connectWarnings.join('\n').toStdString(), "");
         formLoadGame = new TformLoadGame;
+        formReport = new TformReport;
         formViewer = new TformViewer;
+        formColors = new TformColors;
+        formPlayer = new TformPlayer;
         formLoadSeason = new TformLoadSeason;
         formLoadCareer = new TformLoadCareer;
         return formMain;

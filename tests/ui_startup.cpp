@@ -9,6 +9,8 @@
 #include "shell/rpcommon.h"
 #include "shell/startup.h"
 #include "support/startdir.h"
+#include "viewer/fmcolors.h"
+#include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
 
 #include <QApplication>
@@ -29,6 +31,8 @@ TEST(Startup, ClosingTheLauncherEndsTheLoopWithoutClosingTheOthers)
     EXPECT_NE(formLoadGame, nullptr);
     EXPECT_NE(formOptions, nullptr);
     EXPECT_NE(formViewer, nullptr);
+    EXPECT_NE(formColors, nullptr);
+    EXPECT_NE(formPlayer, nullptr);
     EXPECT_NE(formLoadSeason, nullptr);
     EXPECT_NE(formHelp, nullptr);
     EXPECT_NE(formLoadCareer, nullptr);
@@ -58,6 +62,8 @@ TEST(Startup, ClosingTheLauncherEndsTheLoopWithoutClosingTheOthers)
     EXPECT_EQ(formReport, nullptr);
     EXPECT_EQ(formOptions, nullptr);
     EXPECT_EQ(formViewer, nullptr);
+    EXPECT_EQ(formColors, nullptr);
+    EXPECT_EQ(formPlayer, nullptr);
     EXPECT_EQ(formLoadCareer, nullptr);
 }
 

@@ -9,10 +9,14 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
+#include "shell/fmreport.h"
 #include "shell/rpcommon.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
+#include "viewer/fmcolors.h"
+#include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
+#include "ui_fmviewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +81,10 @@ protected:
         formMain = new TformMain({"fenwold"});
         formLoadGame = new TformLoadGame;
         formOptions = new TformOptions;
+        formReport = new TformReport;
         formViewer = new TformViewer;
+        formColors = new TformColors;
+        formPlayer = new TformPlayer;
         formLoadSeason = new TformLoadSeason;
         formHelp = new TformHelp;
         formLoadCareer = new TformLoadCareer;
@@ -93,8 +100,14 @@ protected:
         formHelp = nullptr;
         delete formLoadSeason;
         formLoadSeason = nullptr;
+        delete formPlayer;
+        formPlayer = nullptr;
+        delete formColors;
+        formColors = nullptr;
         delete formViewer;
         formViewer = nullptr;
+        delete formReport;
+        formReport = nullptr;
         delete formOptions;
         formOptions = nullptr;
         delete formLoadGame;
@@ -301,7 +314,7 @@ TEST_F(ViewCommand, HelpFromTheViewerTakesInputAndOutlivesIt)
     Names("game.xml");
     bool blockedWhileOpen = true;
     whileViewerOpen = [&] {
-        formMain->Viewer1Click();   // what the viewer's Help button does
+        QTest::mouseClick(formViewer->ui->btnHelp, Qt::LeftButton);
         QTest::qWait(20);
         blockedWhileOpen = watch.blocked;
     };
