@@ -8,6 +8,7 @@
 #include "shell/fmmain.h"
 #include "shell/formactivation.h"
 #include "shell/rpcommon.h"
+#include "viewer/fmcolors.h"
 #include "ui_fmviewer.h"
 
 #include <QDate>
@@ -119,6 +120,7 @@ TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformVie
     ui->pnlTop->installEventFilter(this);
     ui->lblPaused->installEventFilter(this);
     FormActivation::Install();
+    InstallKeyPreview();
 
     gameFile.clear();
     scaleSteps = 1;
@@ -184,7 +186,9 @@ void TformViewer::done(int result)
 
 void TformViewer::FormActivate()
 {
-    // TODO: formColors->LoadColors() first, once the colour window is in.
+    // The colour window is made after the viewer; without it the colours
+    // stay as they are.
+    if (formColors) formColors->LoadColors();
     ApplyColors();
 
     // A label breaks its lines at line feeds.
@@ -213,7 +217,7 @@ void TformViewer::FormActivate()
     const int steps = SettingInt(value);
     if (steps > 0) {
         showMaximized();
-        // TODO: enlarge by `steps` steps with ScaleViewer once scaling is in.
+        for (int i = 0; i < steps; ++i) ScaleViewer(+1);
     } else if (value[0] == '*') {
         showMaximized();
     }

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStyle>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "game/helpers.h"
 
+class QKeyEvent;
 class QListWidget;
+class QPrinter;
 class QPainter;
 class QRect;
 struct BoxLine;
@@ -148,7 +151,66 @@ public slots:
     void btn6thClick();
     void btn7thClick();
 
-    // ---- commands, keys and scaling: to come ----
+    // ---- commands, keys and scaling (fmviewer_commands.cpp) ----
+
+public:
+    // Opens the player window for the team's player of that name (Windows-1252
+    // bytes; trailing blanks do not count). A name on no roster line opens it
+    // with an empty uniform.
+    void ShowPlayerByName(int team, const std::string& name);
+    // One step larger (+1) or smaller (-1), for the viewer and the player
+    // window; at the smallest size "-" does nothing.
+    void ScaleViewer(int step);
+    // The per-control steps: geometry times factor (truncated), font size
+    // plus step. A list placed under a heading follows the heading.
+    void ScaleControl(QWidget* control, int step, float factor);
+    void ScaleMemo(QWidget* control, int step, float factor);
+    void ScaleListBox(QListWidget* list, int step, float factor, QWidget* heading);
+
+    // Called on the printer before Print prints; tests direct the output
+    // into a file with it.
+    static std::function<void(QPrinter&)> preparePrinter;
+
+public slots:
+    void btnColorsClick();
+    void btnUpdateClick();
+    void btnPrintClick();
+    void btnCopyClick();
+    void btnHelpClick();
+    void btnPlusClick();
+    void btnMinusClick();
+    void lbVrosterDblClick();
+    void lbHrosterDblClick();
+    void lbStatsVstatsDblClick();
+    void lbStatsHstatsDblClick();
+    void lbStatsVgoalieDblClick();
+    void lbStatsHgoalieDblClick();
+
+public:
+    // The window's key preview: the character of every key typed while the
+    // viewer is active, whichever of its controls has the focus. The key
+    // goes on to that control as well.
+    void FormKeyPress(QChar key);
+    // Enter on a player list opens the selected player, like a double-click.
+    void lbVrosterKeyDown(int key);
+    void lbHrosterKeyDown(int key);
+    void lbStatsVstatsKeyDown(int key);
+    void lbStatsHstatsKeyDown(int key);
+    void lbStatsVgoalieKeyDown(int key);
+    void lbStatsHgoalieKeyDown(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // Key preview watches the application's key events from construction on.
+    void InstallKeyPreview();
+    friend class ViewerKeyPreview;
+    // Picks the keys typed into the viewer out of the application's key
+    // events; never stops one.
+    void PreviewKey(QObject* watched, QKeyEvent* e);
+    void ListDblClick(QListWidget* list, int team);
+    void ListKeyDown(QListWidget* list, int team, int key);
 };
 
 extern TformViewer* formViewer;
