@@ -10,24 +10,15 @@
 #include "game/gameops.h"
 #include "game/helpers.h"
 #include "game/runpaths.h"
+#include "game/statreaders.h"
 #include "game/textfile.h"
 #include "game/valueforms.h"
-#include "game/xmlunescape.h"
 
 namespace fs = std::filesystem;
 
 TformLoadGame *formLoadGame = nullptr;
 
 namespace {
-
-// The attribute walk every reader shares: document order, the count asked
-// again before every step, names lower-cased, values entity-decoded.
-template <typename Fn>
-void WalkAttributes(TickXMLp &parser, Fn &&fn)
-{
-    for (int i = 1; i <= parser.GetAttrCount(); ++i)
-        fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
-}
 
 // Copies the game file to the work file. A copy that fails is a load that
 // failed: parsing whatever an earlier load left there would show the old game
@@ -361,32 +352,12 @@ void TformLoadGame::ReadPlayer(TickXMLp &parser)
 
 void TformLoadGame::ReadShots(TickXMLp &parser)
 {
-    BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "g") line.goals = ReadInt(value);
-        else if (name == "a") line.assists = ReadInt(value);
-        else if (name == "sh") line.shots = ReadInt(value);
-        else if (name == "sog") line.shotsOnGoal = ReadInt(value);
-        else if (name == "ps") line.penaltyShotGoals = ReadInt(value);
-        else if (name == "psatt") line.penaltyShotAttempts = ReadInt(value);
-    });
+    ReadStatShots(parser, StatTarget());
 }
 
 void TformLoadGame::ReadGoalType(TickXMLp &parser)
 {
-    BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "gw") line.gameWinningGoals = ReadInt(value);
-        else if (name == "pp") line.powerPlayGoals = ReadInt(value);
-        else if (name == "sh") line.shortHandedGoals = ReadInt(value);
-        else if (name == "ua") line.unassistedGoals = ReadInt(value);
-        else if (name == "fg") line.firstGoals = ReadInt(value);
-        else if (name == "ot") line.overtimeGoals = ReadInt(value);
-        else if (name == "en") line.emptyNetGoals = ReadInt(value);
-        else if (name == "hat") line.hatTricks = ReadInt(value);
-        else if (name == "gt") line.gameTyingGoals = ReadInt(value);
-        else if (name == "so") line.shootoutGoals = ReadInt(value);
-    });
+    ReadStatGoalType(parser, StatTarget());
 }
 
 void TformLoadGame::ReadPenalty(TickXMLp &parser)
@@ -418,22 +389,7 @@ void TformLoadGame::ReadMisc(TickXMLp &parser)
 
 void TformLoadGame::ReadGoalie(TickXMLp &parser)
 {
-    BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
-        else if (name == "ga") line.goalsAgainst = ReadInt(value);
-        else if (name == "saves") line.saves = ReadInt(value);
-        else if (name == "savebyprd") ReadSavesList(value, line.savesByPeriod, 9);
-        else if (name == "sho") line.shutouts = ReadInt(value);
-        else if (name == "win") line.wins = 1;
-        else if (name == "loss") line.losses = 1;
-        else if (name == "tie") line.ties = 1;
-        else if (name == "ppg") line.powerPlayGoalsAgainst = ReadInt(value);
-        else if (name == "shg") line.shortHandedGoalsAgainst = ReadInt(value);
-        else if (name == "eng") line.emptyNetGoalsAgainst = ReadInt(value);
-        else if (name == "fpg") line.freePositionGoalsAgainst = ReadInt(value);
-        else if (name == "sog") line.shotsFaced = ReadInt(value);
-    });
+    ReadStatGoalie(parser, StatTarget());
 }
 
 void TformLoadGame::ReadGoalieChange(TickXMLp &parser)

@@ -91,7 +91,7 @@ void TformLoadSeason::parserSeasonEndElement(TickXMLp &, const std::string &name
 void TformLoadSeason::ReadPlayer(TickXMLp &parser)
 {
     seasonWorkLine = BoxLine{};
-    WalkStatAttributes(parser, [](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [](const std::string &name, const std::string &value) {
         if (name == "name") CopyField(seasonWorkLine.name, value);
         else if (name == "gp") seasonWorkLine.gp = static_cast<uint8_t>(ReadInt(value));
     });
@@ -111,82 +111,6 @@ void TformLoadSeason::ReadMisc(TickXMLp &parser) { ReadStatMisc(parser, seasonWo
 void TformLoadSeason::ReadGoalie(TickXMLp &parser) { ReadStatGoalie(parser, seasonWorkLine); }
 
 // ---- shared by the season and the career loader
-
-void ReadStatShots(TickXMLp &parser, BoxLine &line)
-{
-    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "g") line.goals = ReadInt(value);
-        else if (name == "a") line.assists = ReadInt(value);
-        else if (name == "sh") line.shots = ReadInt(value);
-        else if (name == "sog") line.shotsOnGoal = ReadInt(value);
-        else if (name == "ps") line.penaltyShotGoals = ReadInt(value);
-        else if (name == "psatt") line.penaltyShotAttempts = ReadInt(value);
-    });
-}
-
-void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
-{
-    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "gw") line.gameWinningGoals = ReadInt(value);
-        else if (name == "pp") line.powerPlayGoals = ReadInt(value);
-        else if (name == "sh") line.shortHandedGoals = ReadInt(value);
-        else if (name == "ua") line.unassistedGoals = ReadInt(value);
-        else if (name == "fg") line.firstGoals = ReadInt(value);
-        else if (name == "ot") line.overtimeGoals = ReadInt(value);
-        else if (name == "en") line.emptyNetGoals = ReadInt(value);
-        else if (name == "hat") line.hatTricks = ReadInt(value);
-        else if (name == "gt") line.gameTyingGoals = ReadInt(value);
-        else if (name == "so") line.shootoutGoals = ReadInt(value);
-    });
-}
-
-void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
-{
-    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "number") line.penaltyCount = ReadInt(value);
-        else if (name == "minutes") line.penaltySeconds = ReadClockSeconds(value);
-        else if (name == "minor") line.minorPenalties = ReadInt(value);
-        else if (name == "major") line.majorPenalties = ReadInt(value);
-        else if (name == "match") line.matchPenalties = ReadInt(value);
-        else if (name == "fouls") line.fouls = ReadInt(value);
-    });
-}
-
-void ReadStatMisc(TickXMLp &parser, BoxLine &line)
-{
-    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "facewon") line.faceoffsWon = ReadInt(value);
-        else if (name == "facelost") line.faceoffsLost = ReadInt(value);
-        else if (name == "gb") line.groundBalls = ReadInt(value);
-        else if (name == "dc") line.drawControls = ReadInt(value);
-        else if (name == "to") line.turnovers = ReadInt(value);
-        else if (name == "ct") line.causedTurnovers = ReadInt(value);
-        else if (name == "minutes") line.minutesPlayed = ReadInt(value);
-        else if (name == "seconds") line.secondsPlayed = ReadInt(value);
-    });
-    line.faceoffs = AddWrap(line.faceoffsWon, line.faceoffsLost);
-}
-
-void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
-{
-    WalkStatAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
-        else if (name == "ga") line.goalsAgainst = ReadInt(value);
-        else if (name == "saves") line.saves = ReadInt(value);
-        // Items past the ninth period have no room and are dropped.
-        else if (name == "savebyprd") ReadSavesList(value, line.savesByPeriod, 9);
-        else if (name == "sho") line.shutouts = ReadInt(value);
-        // A decision is marked by its presence, whatever the value says.
-        else if (name == "win") line.wins = 1;
-        else if (name == "loss") line.losses = 1;
-        else if (name == "tie") line.ties = 1;
-        else if (name == "ppg") line.powerPlayGoalsAgainst = ReadInt(value);
-        else if (name == "shg") line.shortHandedGoalsAgainst = ReadInt(value);
-        else if (name == "eng") line.emptyNetGoalsAgainst = ReadInt(value);
-        else if (name == "fpg") line.freePositionGoalsAgainst = ReadInt(value);
-        else if (name == "sog") line.shotsFaced = ReadInt(value);
-    });
-}
 
 void NameKeyOf(const char *name, char (&key)[21])
 {

@@ -9,8 +9,7 @@
 
 #include "game/gamerecord.h"
 #include "game/keplist.h"
-#include "game/valueforms.h"
-#include "game/xmlunescape.h"
+#include "game/statreaders.h"
 #include "platform/xmlparser.h"
 
 // One list per team (0 visitor, 1 home) of owned BoxLine items, in the order
@@ -60,23 +59,6 @@ private:
 extern TformLoadSeason *formLoadSeason;
 
 // ---- shared by the season and the career loader
-
-// The attribute walk of both files: document order, the count asked again
-// before every step, names lower-cased, values entity-decoded.
-template <typename Fn>
-void WalkStatAttributes(TickXMLp &parser, Fn &&fn)
-{
-    for (int i = 1; i <= parser.GetAttrCount(); ++i)
-        fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
-}
-
-// The statistics elements both files write ("penalties" is "cautions" in a
-// career file); each reads the current start tag into line.
-void ReadStatShots(TickXMLp &parser, BoxLine &line);
-void ReadStatGoalType(TickXMLp &parser, BoxLine &line);
-void ReadStatPenalties(TickXMLp &parser, BoxLine &line);
-void ReadStatMisc(TickXMLp &parser, BoxLine &line);
-void ReadStatGoalie(TickXMLp &parser, BoxLine &line);
 
 // True when the two names give one name key (MakeNameKey).
 bool SameNameKey(const char *searchKey, const char *name);
