@@ -13,6 +13,7 @@
 #include "game/helpers.h"
 #include "game/keplist.h"
 #include "platform/application.h"
+#include "platform/printwindow.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmviewer.h"
 #include "viewer/pagetext.h"
@@ -241,25 +242,7 @@ void TformPlayer::FormShow()
 
 void TformPlayer::btnPrintClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (preparePrinter) preparePrinter(printer);
-    if (printer.outputFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull())
-        throw std::runtime_error("Cannot print the player window: no printer is installed");
-    printer.setDocName(windowTitle());
-
-    const QImage image = grab().toImage();
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error("Cannot print the player window: the printer could not be opened");
-    // The window keeps its size on paper, or is shrunk to fit the page.
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double perPixel = double(printer.resolution()) / logicalDpiX();
-    QSizeF size = QSizeF(image.size()) * perPixel;
-    if (size.width() > page.width() || size.height() > page.height())
-        size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(QPointF(0, 0), size), image);
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw std::runtime_error("Cannot print the player window: the printer reported an error");
+    PrintWindowImage(this, "the player window", preparePrinter);
     ShowMessage("Printing screen to the default printer.");
 }
 

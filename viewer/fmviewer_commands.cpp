@@ -5,6 +5,7 @@
 
 #include "game/fmloadg.h"
 #include "platform/application.h"
+#include "platform/printwindow.h"
 #include "platform/win1252.h"
 #include "shell/fmmain.h"
 #include "ui_fmviewer.h"
@@ -172,25 +173,7 @@ void TformViewer::btnUpdateClick()
 
 void TformViewer::btnPrintClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (preparePrinter) preparePrinter(printer);
-    if (printer.outputFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull())
-        throw std::runtime_error("Cannot print the viewer window: no printer is installed");
-    printer.setDocName(windowTitle());
-
-    const QImage image = grab().toImage();
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error("Cannot print the viewer window: the printer could not be opened");
-    // The window keeps its size on paper, or is shrunk to fit the page.
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double perPixel = double(printer.resolution()) / logicalDpiX();
-    QSizeF size = QSizeF(image.size()) * perPixel;
-    if (size.width() > page.width() || size.height() > page.height())
-        size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(QPointF(0, 0), size), image);
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw std::runtime_error("Cannot print the viewer window: the printer reported an error");
+    PrintWindowImage(this, "the viewer window", preparePrinter);
     ShowMessage("Printing to the default printer.");
 }
 
