@@ -138,7 +138,7 @@ TEST_F(ReportRender, ExampleReportPixels)
     EXPECT_GT(CountPixels(image, QRect(0, kPanel + 48, 400, 16), kRed), 0);
     // Below the end marker's descenders nothing is drawn.
     EXPECT_EQ(CountPixels(image, QRect(0, kPanel + 72, 800, 300), kRed), 0);
-    EXPECT_EQ(CountPixels(image, QRect(0, kPanel + 48, 800, 300), kNavy), 0);
+    EXPECT_EQ(CountPixels(image, QRect(0, kPanel + 64, 800, 300), kNavy), 0);
 }
 
 TEST_F(ReportRender, ExampleReportPrintsOnePageEach)

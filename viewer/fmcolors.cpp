@@ -1,6 +1,8 @@
 // The colour settings window and the colour keys of the settings file.
 #include "viewer/fmcolors.h"
 
+#include "platform/layoutfonts.h"
+
 #include "ui_fmcolors.h"
 
 #include "game/helpers.h"
@@ -52,18 +54,6 @@ bool ReadHexColor(const char* text, ViewerColor& value)
     return true;
 }
 
-// Lines of the layout's fixed item height ("itemHeight").
-class FixedLineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int height = parent()->property("itemHeight").toInt();
-        if (height > 0) size.setHeight(height);
-        return size;
-    }
-};
 
 void Paint(QWidget* w, ViewerColor back)
 {
@@ -94,25 +84,6 @@ ViewerColor FromQColor(const QColor& c)
     return ViewerColor(c.red()) | ViewerColor(c.green()) << 8 | ViewerColor(c.blue()) << 16;
 }
 
-void UseLayoutFonts(QWidget* root)
-{
-    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!w->testAttribute(Qt::WA_SetFont)) continue;
-        QFont f = w->font();
-        if (f.family() == "Lucida Sans Typewriter") {
-            f.setFamily(fixed);
-            f.setStyleHint(QFont::TypeWriter);
-        } else if (f.family() == "MS Sans Serif" || f.family() == "Arial") {
-            f.setFamily(sans);
-        }
-        if (f.pointSize() > 0) f.setPixelSize(f.pointSize());
-        w->setFont(f);
-    }
-}
 
 TformColors::TformColors(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TformColors>())
 {

@@ -38,10 +38,6 @@ protected:
 // The settings' colour order 0x00BBGGRR from a screen colour.
 ViewerColor FromQColor(const QColor& c);
 
-// The layouts of the colour and player windows name the fonts of the screens
-// they were drawn for, with sizes in pixels where Designer keeps points; here
-// they become the system's fixed-pitch and sans families at those sizes.
-void UseLayoutFonts(QWidget* root);
 
 class TformColors : public QDialog {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // player, print and copy.
 #include "viewer/fmplayer.h"
 
+#include "platform/layoutfonts.h"
+
 #include "ui_fmplayer.h"
 
 #include "game/figures.h"

@@ -2,6 +2,8 @@
 // that follows it live, pause, and the alive file.
 #include "viewer/fmviewer.h"
 
+#include "platform/layoutfonts.h"
+
 #include "game/fmloadg.h"
 #include "game/helpers.h"
 #include "platform/application.h"
@@ -34,43 +36,7 @@ constexpr ViewerColor kNavy = 0x00800000;
 constexpr ViewerColor kGrey = 0x00808080;
 constexpr int kPausedWidth = 47;
 
-// The layout names the fonts of the screens it was drawn for and gives
-// their sizes in pixels (written where Designer keeps points). Here they
-// become the system's fixed-pitch and sans families at those pixel sizes.
-void UseSystemFonts(QWidget* root)
-{
-    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!w->testAttribute(Qt::WA_SetFont)) continue;
-        QFont f = w->font();
-        const QString family = f.family();
-        if (family == "Lucida Sans Typewriter") {
-            f.setFamily(fixed);
-            f.setStyleHint(QFont::TypeWriter);
-        } else if (family == "MS Sans Serif" || family == "Arial") {
-            f.setFamily(sans);
-        }
-        if (f.pointSize() > 0) f.setPixelSize(f.pointSize());
-        w->setFont(f);
-    }
-}
 
-// Lines of the layout's fixed item height (its "itemHeight"), so that a
-// two-line list 28 pixels high shows both lines.
-class FixedLineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int height = parent()->property("itemHeight").toInt();
-        if (height > 0) size.setHeight(height);
-        return size;
-    }
-};
 
 // A path for the file calls, in the encoding the system gives file names.
 std::string FilePath(const QString& name)
@@ -111,7 +77,7 @@ TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformVie
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    UseSystemFonts(this);
+    UseLayoutFonts(this);
     for (QLabel* label : findChildren<QLabel*>())
         if (label->property("autoSize").toBool()) label->adjustSize();
     for (QListWidget* list : findChildren<QListWidget*>())
