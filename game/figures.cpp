@@ -32,12 +32,26 @@ int UniKey(const BoxLine& line)
     return LeadingInt(line.uni);
 }
 
-template <typename Compare>
-void SortBothRosters(Compare compare)
+// The pages sort both rosters several times a refresh. Sorting each line's
+// key with its place and then moving every line once gives the very order
+// that sorting the lines themselves gives (the sort's steps depend on the
+// comparisons alone, and comparing the keys answers as comparing the lines
+// does), without the hundreds of 444-byte moves and key readings per sort.
+template <typename Key>
+void SortBothRosters(Key key)
 {
-    for (auto& roster : gameRecord.rosters)
-        std::sort(std::begin(roster), std::end(roster),
-                  [&](const BoxLine& a, const BoxLine& b) { return compare(a, b) < 0; });
+    for (auto& roster : gameRecord.rosters) {
+        std::pair<int, int> order[RosterSize];   // key, place
+        for (int i = 0; i < RosterSize; ++i) order[i] = {key(roster[i]), i};
+        std::sort(std::begin(order), std::end(order),
+                  [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+        bool moved = false;
+        for (int i = 0; i < RosterSize && !moved; ++i) moved = order[i].second != i;
+        if (!moved) continue;
+        BoxLine sorted[RosterSize];
+        for (int i = 0; i < RosterSize; ++i) sorted[i] = roster[order[i].second];
+        std::copy(std::begin(sorted), std::end(sorted), std::begin(roster));
+    }
 }
 
 std::string Trimmed(const std::string& s)
@@ -64,12 +78,13 @@ int CompareByGoalieOrder(const BoxLine& a, const BoxLine& b)
 
 void SortRostersByUni()
 {
-    SortBothRosters(CompareByUni);
+    SortBothRosters(UniKey);   // the order of CompareByUni
 }
 
 void SortRostersByGoalieOrder()
 {
-    SortBothRosters(CompareByGoalieOrder);
+    // The order of CompareByGoalieOrder.
+    SortBothRosters([](const BoxLine& line) { return line.firstGoalieChange; });
 }
 
 char* MakeNameKey(char* buf)

@@ -122,8 +122,12 @@ BoxLine* FindOrAddPlayerByUni(int team, const char* uni)
     team = TeamIndex(team);
     if (!uni) uni = "";
     BoxLine* roster = gameRecord.rosters[team];
-    for (int i = 0; i < RosterSize; ++i)
-        if (std::strncmp(roster[i].uni, uni, 2) == 0) return &roster[i];
+    // strncmp(line.uni, uni, 2) == 0, without a call per line: the pages
+    // look up every goal and penalty several times a refresh.
+    for (int i = 0; i < RosterSize; ++i) {
+        const char* have = roster[i].uni;
+        if (have[0] == uni[0] && (uni[0] == '\0' || have[1] == uni[1])) return &roster[i];
+    }
     for (int i = 0; i < RosterSize; ++i) {
         if (IsBlank(roster[i].uni)) {
             CopyField(roster[i].uni, uni);  // its first two characters

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cstring>
+#include <string>
+
 #include "game/fmloadg.h"
 #include "game/gamerecord.h"
 #include "game/helpers.h"
@@ -19,18 +22,11 @@ namespace {
 
 constexpr int PlayWidth = 80;
 
-// The lines of one play or comment, with its colour code in front.
-void AddPlay(QListWidget* list, const PlayEntry& entry)
+// The first line of a play or comment, with its colour code in front.
+// Returns the code, which the continuation lines carry as well.
+char AddFirstLine(QListWidget* list, const PlayEntry& entry, const char* first)
 {
-    const char* text = static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry.textIndex));
-    TTextWrapper wrapper(PlayWidth);
-    wrapper.Append(text ? text : "");
-    KepList lines;
-    KepListInitDefault(lines);
-    wrapper.WrapInto(lines);
-
     char code = static_cast<char>(entry.kind);
-    const char* first = static_cast<const char*>(KepListItem(lines, 0));
     if (entry.kind == 'c') {
         // A comment's first line stands in the middle of the play width.
         std::string centred(first);
@@ -42,6 +38,45 @@ void AddPlay(QListWidget* list, const PlayEntry& entry)
             code = 's';
         AddLine(list, Sprintf("%c %s", code, first));
     }
+    return code;
+}
+
+// The lines of one play or comment, with its colour code in front.
+void AddPlay(QListWidget* list, const PlayEntry& entry)
+{
+    const char* text = static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry.textIndex));
+    if (!text)
+        text = "";
+
+    // Most plays fit on one line, which is then the text without the blanks
+    // and control characters at its ends, as the wrapper would give it.
+    const auto isSpaceOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    size_t end = std::strlen(text);
+    while (end > 0 && isSpaceOrControl(text[end - 1]))
+        --end;
+    if (end <= static_cast<size_t>(PlayWidth)) {
+        size_t from = 0;
+        while (from < end && isSpaceOrControl(text[from]))
+            ++from;
+        if (entry.kind == 'p') {
+            // The line of "%c %s", put together directly.
+            std::string line(1, entry.goal ? 's' : 'p');
+            line += ' ';
+            line.append(text + from, end - from);
+            AddLine(list, line);
+        } else {
+            AddFirstLine(list, entry, std::string(text + from, end - from).c_str());
+        }
+        return;
+    }
+
+    TTextWrapper wrapper(PlayWidth);
+    wrapper.Append(text);
+    KepList lines;
+    KepListInitDefault(lines);
+    wrapper.WrapInto(lines);
+
+    const char code = AddFirstLine(list, entry, static_cast<const char*>(KepListItem(lines, 0)));
     // Continuation lines start under the text that follows a play's clock.
     for (int j = 1; j < KepListCount(lines); ++j)
         AddLine(list, Sprintf("%c %6s %s", code, "", static_cast<const char*>(KepListItem(lines, j))));

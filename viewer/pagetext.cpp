@@ -1,7 +1,9 @@
 #include "viewer/pagetext.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +23,167 @@ std::string PeriodLabel(int prd)
 
 namespace {
 
+// The conversions the pages use, formatted without the C library's stream
+// machinery, which costs more than the lines themselves on a large game:
+// flags '-' and '0', a width, a precision for %s, 'l', and d, i, u, x, c, s
+// and %%. The output is the C library's, byte for byte. Gives the length
+// written into buf, or -1 for anything else (a float, '*', a precision on a
+// number, a null text) and for a line longer than buf; the caller then
+// formats with vsnprintf.
+long FormatFast(char* buf, size_t cap, const char* fmt, va_list args)
+{
+    char* out = buf;
+    char* const limit = buf + cap;
+    // Pieces are a few characters long: copied by hand, not by a call each.
+    auto put = [&](const char* from, size_t n) {
+        if (static_cast<size_t>(limit - out) < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            *out++ = from[i];
+        return true;
+    };
+    auto fill = [&](char c, size_t n) {
+        if (static_cast<size_t>(limit - out) < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            *out++ = c;
+        return true;
+    };
+
+    const char* p = fmt;
+    for (;;) {
+        while (*p != '%') {
+            if (*p == '\0')
+                return out - buf;
+            if (out == limit)
+                return -1;
+            *out++ = *p++;
+        }
+        ++p;
+
+        bool left = false, zero = false;
+        for (;; ++p) {
+            if (*p == '-')
+                left = true;
+            else if (*p == '0')
+                zero = true;
+            else
+                break;
+        }
+        size_t width = 0;
+        while (*p >= '0' && *p <= '9') {
+            width = width * 10 + static_cast<size_t>(*p++ - '0');
+            if (width > cap)
+                return -1;
+        }
+        long precision = -1;
+        if (*p == '.') {
+            precision = 0;
+            ++p;
+            while (*p >= '0' && *p <= '9') {
+                precision = precision * 10 + (*p++ - '0');
+                if (precision > 100000)
+                    return -1;
+            }
+        }
+        const bool isLong = *p == 'l';
+        if (isLong)
+            ++p;
+        const char conversion = *p++;
+
+        char digits[24];
+        const char* body = digits;
+        size_t length = 0;
+        char sign = 0;
+        bool number = false;
+        switch (conversion) {
+        case '%':
+            if (left || zero || width != 0 || precision >= 0 || isLong || !put("%", 1))
+                return -1;
+            continue;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x': {
+            if (precision >= 0)
+                return -1;
+            unsigned long long magnitude;
+            if (conversion == 'd' || conversion == 'i') {
+                const long long v = isLong ? va_arg(args, long) : va_arg(args, int);
+                if (v < 0)
+                    sign = '-';
+                magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+            } else {
+                magnitude = isLong ? va_arg(args, unsigned long) : va_arg(args, unsigned int);
+            }
+            char* end = digits + sizeof digits;
+            char* q = end;
+            if (conversion == 'x') {
+                do {
+                    *--q = "0123456789abcdef"[magnitude & 15];
+                    magnitude >>= 4;
+                } while (magnitude != 0);
+            } else {
+                do {
+                    *--q = static_cast<char>('0' + magnitude % 10);
+                    magnitude /= 10;
+                } while (magnitude != 0);
+            }
+            body = q;
+            length = static_cast<size_t>(end - q);
+            number = true;
+            break;
+        }
+        case 'c':
+            if (zero || precision >= 0 || isLong)
+                return -1;
+            // A zero character goes into the line as a zero byte, as printf puts it.
+            digits[0] = static_cast<char>(va_arg(args, int));
+            length = 1;
+            break;
+        case 's':
+            if (zero || isLong)
+                return -1;
+            body = va_arg(args, const char*);
+            if (!body)
+                return -1;
+            if (precision >= 0) {
+                while (length < static_cast<size_t>(precision) && body[length] != '\0')
+                    ++length;
+            } else {
+                while (body[length] != '\0')
+                    ++length;
+            }
+            break;
+        default:
+            return -1;
+        }
+
+        const size_t used = length + (sign ? 1 : 0);
+        const size_t pad = width > used ? width - used : 0;
+        if (pad != 0 && !left && !(zero && number) && !fill(' ', pad))
+            return -1;
+        if (sign && !put(&sign, 1))
+            return -1;
+        if (pad != 0 && !left && zero && number && !fill('0', pad))
+            return -1;
+        if (!put(body, length))
+            return -1;
+        if (pad != 0 && left && !fill(' ', pad))
+            return -1;
+    }
+}
+
+// Appends what FormatFast wrote into buf.
+void AppendFormatted(std::string& out, const char* buf, size_t n)
+{
+    // A line grows by many small pieces: room for several at once.
+    const size_t needed = out.size() + n;
+    if (needed > out.capacity())
+        out.reserve(needed + 64);
+    out.append(buf, n);
+}
+
 void AppendV(std::string& out, const char* fmt, va_list args)
 {
     va_list again;
@@ -34,20 +197,52 @@ void AppendV(std::string& out, const char* fmt, va_list args)
     if (static_cast<size_t>(n) < sizeof small) {
         out.append(small, static_cast<size_t>(n));
     } else {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, fmt, again);
-        out.resize(at + static_cast<size_t>(n));
+        // Formatted beside out, which an argument may quote.
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), fmt, again);
+        out.append(big.data(), static_cast<size_t>(n));
     }
     va_end(again);
 }
 
+// True when the text holds a carriage return or a byte from 0x80 to 0x9F.
+// Eight bytes at a time while they are ASCII, then byte by byte.
+bool NeedsMending(const char* bytes, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+        const uint64_t x = w ^ 0x0D0D0D0D0D0D0D0Dull;   // zero where a byte is CR
+        if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)
+            return true;
+    }
+    for (; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\r' || (byte >= 0x80 && byte <= 0x9F))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+// The arguments are walked once by the fast formatter and, when it declines,
+// again from the start by vsnprintf.
 std::string Sprintf(const char* fmt, ...)
 {
     std::string out;
+    char small[256];
     va_list args;
+    va_start(args, fmt);
+    const long n = FormatFast(small, sizeof small, fmt, args);
+    va_end(args);
+    if (n >= 0) {
+        out.assign(small, static_cast<size_t>(n));
+        return out;
+    }
     va_start(args, fmt);
     AppendV(out, fmt, args);
     va_end(args);
@@ -56,7 +251,15 @@ std::string Sprintf(const char* fmt, ...)
 
 void AppendF(std::string& out, const char* fmt, ...)
 {
+    char small[256];
     va_list args;
+    va_start(args, fmt);
+    const long n = FormatFast(small, sizeof small, fmt, args);
+    va_end(args);
+    if (n >= 0) {
+        AppendFormatted(out, small, static_cast<size_t>(n));
+        return;
+    }
     va_start(args, fmt);
     AppendV(out, fmt, args);
     va_end(args);
@@ -64,17 +267,25 @@ void AppendF(std::string& out, const char* fmt, ...)
 
 QString decodeForDisplay(const char* bytes)
 {
-    QString shown;
     if (!bytes)
-        return shown;
-    for (const char* p = bytes; *p; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte == '\r') {
-            shown += QLatin1Char('\n');
-            continue;
+        return QString();
+    const size_t n = std::strlen(bytes);
+    if (n == 0)
+        return QString();
+    // Every refresh turns some thousand lines into QStrings. Windows-1252 is
+    // Latin-1 but for a carriage return (a label's line break) and the bytes
+    // 0x80 to 0x9F, which most lines lack: those are mended afterwards.
+    QString shown = QString::fromLatin1(bytes, static_cast<qsizetype>(n));
+    if (NeedsMending(bytes, n)) {
+        char16_t* out = reinterpret_cast<char16_t*>(shown.data());
+        for (size_t i = 0; i < n; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == '\r')
+                out[i] = u'\n';
+            else if (byte >= 0x80 && byte <= 0x9F)
+                // Every character of the code page lies in the basic plane.
+                out[i] = static_cast<char16_t>(win1252::ToUnicode(byte));
         }
-        // Every character of the code page lies in the basic plane.
-        shown += QChar(static_cast<char16_t>(win1252::ToUnicode(byte)));
     }
     return shown;
 }
