@@ -188,6 +188,7 @@ void BM_LastWriteTime(benchmark::State& state)
 // Keeps the fastest repetition of each benchmark as the console shows them.
 class FastestReporter : public benchmark::ConsoleReporter {
 public:
+    FastestReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -263,8 +264,7 @@ int main(int argc, char** argv)
 
     // Our own defaults; flags on the command line come after them and win.
     std::vector<std::string> defaults = {"--benchmark_repetitions=7", "--benchmark_min_time=0.2",
-                                         "--benchmark_enable_random_interleaving=true",
-                                         "--benchmark_color=false"};
+                                         "--benchmark_enable_random_interleaving=true"};
     std::vector<char*> args{argv[0]};
     for (std::string& d : defaults) args.push_back(d.data());
     std::string source = FENWOLD_LARGE_GAME;

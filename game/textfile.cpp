@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <ios>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -11,10 +10,18 @@ std::string ReadAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file " + path);
-    // A read error surfaces from the stream buffer as std::ios_base::failure
-    // with the library's own wording; the caller gets the one message.
+    // Read in blocks, not a character at a time: a large game is reread at
+    // every change of the file. A read error surfaces from the stream buffer
+    // as badbit or as std::ios_base::failure with the library's own wording;
+    // the caller gets the one message.
     try {
-        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string raw;
+        char block[65536];
+        for (;;) {
+            const std::streamsize n = in.rdbuf()->sgetn(block, sizeof block);
+            if (n > 0) raw.append(block, static_cast<size_t>(n));
+            if (n < static_cast<std::streamsize>(sizeof block)) break;
+        }
         if (!in.bad()) return raw;
     } catch (const std::ios_base::failure &) {
     }

@@ -66,7 +66,11 @@ TEST(KepList, OwnsCopiesThatStayPutWhileTheListGrowsAndSorts)
     };
     KepList list;
     KepListInit(list, 1, 'd');
-    Record r{7, 2.5, "seven"};
+    Record r;
+    std::memset(&r, 0, sizeof r);
+    r.number = 7;
+    r.value = 2.5;
+    std::strcpy(r.text, "seven");
     KepListAdd(list, &r, sizeof r);
     Record* first = static_cast<Record*>(KepListGet(list, 0));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % alignof(std::max_align_t), 0u);
@@ -76,7 +80,11 @@ TEST(KepList, OwnsCopiesThatStayPutWhileTheListGrowsAndSorts)
     EXPECT_STREQ(first->text, "seven");
 
     for (int i = 0; i < 120; ++i) {
-        Record other{i, 0.0, "x"};
+        // The sort compares whole items, padding included: set every byte.
+        Record other;
+        std::memset(&other, 0, sizeof other);
+        other.number = i;
+        std::strcpy(other.text, "x");
         KepListAdd(list, &other, sizeof other);
     }
     KepListSort(list);
