@@ -69,5 +69,26 @@ fuzz: deps
 	    -artifact_prefix=fuzz/out/$$t- fuzz/out/$$t || exit 1; \
 	done
 
+# The benchmarks, in Release in their own folder: each figure with its
+# reference from the same run, the ratio and the target (BENCH_FLAGS go to
+# Google Benchmark, e.g. --benchmark_filter=Parser).
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?=
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWOLD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fenwold_bench
+	$(BENCH_BUILD)/bench/fenwold_bench $(BENCH_FLAGS)
+
+# The live-write torture test at length: the local and the http game side
+# by side, SOAK_SECONDS each.
+SOAK_SECONDS ?= 600
+
+soak: build
+	cd $(BUILD)/tests && export FENWOLD_SOAK_SECONDS=$(SOAK_SECONDS) QT_QPA_PLATFORM=offscreen; \
+	./ui_torture --gtest_filter='TortureTest.Local*' & local=$$!; \
+	./ui_torture --gtest_filter='TortureTest.Http*'; http=$$?; \
+	wait $$local; test $$? = 0 && test $$http = 0
+
 clean:
 	rm -rf $(BUILD)

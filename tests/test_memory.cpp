@@ -3,64 +3,28 @@
 // bytes in use (glibc's mallinfo2) after the first reload of the largest
 // game is the baseline; ten thousand reloads later it must be back there.
 //
-// glibc keeps small freed blocks in per-thread caches that it counts as in
-// use, and what they hold drifts from load to load; so the program runs
-// with those caches off (it starts itself again with the tunable set), and
-// the count is then exact to a few bytes.
+// The program runs with the allocator's caches off (support/heapcount.h),
+// so that the count is exact to a few bytes.
 //
 // Under valgrind, whose allocator keeps no such count, a few reloads run
 // instead and the leak check of the memcheck run does the judging.
 #include <gtest/gtest.h>
-#include <valgrind/valgrind.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench/largegame.h"
 #include "game/fmloadg.h"
 #include "game/gamerecord.h"
 #include "game/runpaths.h"
+#include "support/heapcount.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kNoCaches[] = "glibc.malloc.tcache_count=0";
-
-// Before main: start again with the allocator's caches off.
-const bool restarted = [] {
-    if (RUNNING_ON_VALGRIND) return false;
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, kNoCaches)) return false;
-    const std::string before = tunables ? tunables : "";
-    tunables = tunables ? before.c_str() : nullptr;
-    std::string value = tunables && *tunables ? std::string(tunables) + ":" + kNoCaches : std::string(kNoCaches);
-    ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
-    // Could not start again: say so by the caches' setting as it is.
-    if (tunables) ::setenv("GLIBC_TUNABLES", tunables, 1);
-    else ::unsetenv("GLIBC_TUNABLES");
-    return false;
-}();
-
-bool CachesOff()
-{
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return tunables && std::strstr(tunables, kNoCaches);
-}
+const bool restarted = heapcount::RestartWithoutMallocCaches();
 
 class MemoryTest : public ::testing::Test {
 protected:
@@ -83,7 +47,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    static size_t HeapInUse() { return mallinfo2().uordblks; }
+    static size_t HeapInUse() { return heapcount::InUse(); }
 
     fs::path dir;
     std::string game;
@@ -111,7 +75,7 @@ TEST_F(MemoryTest, TenThousandReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
         if (i % 100 == 0) highest = std::max(highest, HeapInUse());
     }
     if (underValgrind) GTEST_SKIP() << "heap counts are memcheck's business under valgrind";
-    ASSERT_TRUE(CachesOff()) << "the allocator's caches are on: the counts would drift";
+    ASSERT_TRUE(heapcount::CachesOff()) << "the allocator's caches are on: the counts would drift";
 
     const size_t after = HeapInUse();
     // A little slack for the allocator's bookkeeping; eight bytes kept per
