@@ -8,10 +8,13 @@
 //   load           LoadGameFile of the game file (copy, read, parse, fill
 //                  the record), against the same expat parse
 //   display        UpdateDisplay of the loaded game in the real (offscreen)
-//                  viewer, against clearing its widgets and putting the very
-//                  lines that UpdateDisplay left in them back in directly
-//   idle tick      a timer tick when the file has not changed, against one
-//                  std::filesystem::last_write_time of the file
+//                  viewer, against clearing its lists and putting the very
+//                  lines that UpdateDisplay left in them back in directly,
+//                  one by one, with the labels' texts and places and the
+//                  lists that show their end scrolled there
+//   idle tick      a timer tick when the file has not changed (and no alive
+//                  file is due), against one std::filesystem::last_write_time
+//                  of the file
 //
 // Each benchmark runs several repetitions, interleaved at random with the
 // others; a figure is the fastest repetition's time per iteration (the one

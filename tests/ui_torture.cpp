@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -143,15 +144,18 @@ protected:
     {
         for (const std::string& f : watcher.failures) ADD_FAILURE() << f;
         std::printf("%d versions written, %d ticks, %d newer versions shown, last shown %d; "
-                    "heap in use %zu early, at most %zu later\n",
+                    "heap in use at most %zu in the first quarter, at most %zu after it\n",
                     written, watcher.ticks, watcher.changes, watcher.shown, heapEarly, watcher.heapHighest);
         // More than a handful of versions reached the screen: the test saw
         // the viewer follow, not merely stand still.
         EXPECT_GE(watcher.changes, 5);
-        // The heap settles once every page has been filled; over a long run
-        // it must stay there (a little room for Qt's caches).
+        // What the heap holds rises and falls with what the last load read
+        // (a cut file fills only part of the play lists), but its highest
+        // point is reached early and never passed by more than a little room
+        // for Qt's caches. A few seconds say nothing about that; a long run
+        // does.
         if (RunSeconds() >= 60) {
-            EXPECT_LE(watcher.heapHighest, heapEarly + 4 * 1024 * 1024);
+            EXPECT_LE(watcher.heapHighest, heapEarly + 1024 * 1024);
         }
     }
 
@@ -185,6 +189,7 @@ TEST_F(TortureTest, LocalGameRewrittenInPlaceWhileTheTimerTicks)
     std::atomic<bool> stop{false}, done{false};
     std::atomic<int> written{1};
     size_t heapEarly = 0;
+    bool quarterPast = false;
 
     View("game.xml", [&] {
         // The real timer, only faster than the viewer's second; the watcher
@@ -207,7 +212,10 @@ TEST_F(TortureTest, LocalGameRewrittenInPlaceWhileTheTimerTicks)
         const auto early = Clock::now() + std::chrono::seconds(RunSeconds()) / 4;
         while (Clock::now() < end) {
             QTest::qWait(50);
-            if (heapEarly == 0 && Clock::now() > early) heapEarly = watcher.heapHighest = heapcount::InUse();
+            if (!quarterPast && Clock::now() > early) {
+                quarterPast = true;
+                heapEarly = std::exchange(watcher.heapHighest, 0);
+            }
         }
         stop = true;
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
@@ -239,6 +247,7 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
     std::atomic<bool> stop{false}, done{false};
     std::atomic<int> written{1};
     size_t heapEarly = 0;
+    bool quarterPast = false;
 
     View(server->Url("/game.xml"), [&] {
         std::thread writer([&] {
@@ -284,7 +293,10 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
         const auto early = Clock::now() + std::chrono::seconds(RunSeconds()) / 4;
         while (Clock::now() < end) {
             tick();
-            if (heapEarly == 0 && Clock::now() > early) heapEarly = watcher.heapHighest = heapcount::InUse();
+            if (!quarterPast && Clock::now() > early) {
+                quarterPast = true;
+                heapEarly = std::exchange(watcher.heapHighest, 0);
+            }
         }
         stop = true;
         while (!done) {
