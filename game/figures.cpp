@@ -45,12 +45,22 @@ void SortBothRosters(Key key)
         for (int i = 0; i < RosterSize; ++i) order[i] = {key(roster[i]), i};
         std::sort(std::begin(order), std::end(order),
                   [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-        bool moved = false;
-        for (int i = 0; i < RosterSize && !moved; ++i) moved = order[i].second != i;
-        if (!moved) continue;
-        BoxLine sorted[RosterSize];
-        for (int i = 0; i < RosterSize; ++i) sorted[i] = roster[order[i].second];
-        std::copy(std::begin(sorted), std::end(sorted), std::begin(roster));
+        // Line i takes the line from place order[i].second. Each cycle of
+        // that permutation is walked once with one line held aside, so a
+        // line moves once and no second roster is built and copied back.
+        bool done[RosterSize] = {};
+        for (int start = 0; start < RosterSize; ++start) {
+            if (done[start] || order[start].second == start) continue;
+            const BoxLine held = roster[start];
+            int i = start;
+            while (order[i].second != start) {
+                roster[i] = roster[order[i].second];
+                done[i] = true;
+                i = order[i].second;
+            }
+            roster[i] = held;
+            done[i] = true;
+        }
     }
 }
 

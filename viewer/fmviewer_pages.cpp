@@ -157,11 +157,15 @@ void TformViewer::FillRoster(int t)
 
     SetLabelText(heading, Sprintf(" %s roster ", TeamName(t)));
     list->clear();
+    // One buffer for every line, so a line costs no allocation of its own.
+    std::string text;
     for (const BoxLine& line : gameRecord.rosters[t]) {
         if (IsBlank(line.name))
             continue;
         // The name fills characters 4 to 23, where a double-click reads it.
-        AddLine(list, Sprintf("%-2s %-20.20s", line.uni, line.name));
+        text.clear();
+        AppendF(text, "%-2s %-20.20s", line.uni, line.name);
+        AddLine(list, text);
     }
 }
 
@@ -172,12 +176,14 @@ void TformViewer::FillScoresPenalties()
     GameRecord& g = gameRecord;
 
     ui->lbScoringSummary->clear();
+    std::string line;
     const int scores = Entries(g.scoreCount, ScoreSlots);
     for (int i = 1; i <= scores; ++i) {
         const ScoreEntry& e = g.scores[i];
         const int team = TeamOf(e.vh);
         const BoxLine* scorer = FindOrAddPlayerByUni(team, e.scorerUni);
-        std::string line = Sprintf("%c%2i. %-3s %02i:%02i %-8s %-2s  %s", team == 1 ? 'H' : 'V', i,
+        line.clear();
+        AppendF(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s", team == 1 ? 'H' : 'V', i,
                                    PeriodLabel(e.prd).c_str(), e.min, e.sec, TeamId(team),
                                    Situation(e.flags), scorer->name);
         if (e.seasonGoals != 0)
@@ -207,8 +213,10 @@ void TformViewer::FillScoresPenalties()
                 continue;
             const char* mark = (e.flags & PenaltyManUp) ? "EMO" : "   ";
             const BoxLine* player = FindOrAddPlayerByUni(t, e.uni);
-            AddLine(list, Sprintf("%3s %02i:%02i %-20s %s %2i:%02i-%s", PeriodLabel(e.prd).c_str(), e.min,
-                                  e.sec, player->name, mark, e.seconds / 60, e.seconds % 60, e.desc));
+            line.clear();
+            AppendF(line, "%3s %02i:%02i %-20s %s %2i:%02i-%s", PeriodLabel(e.prd).c_str(), e.min, e.sec,
+                    player->name, mark, e.seconds / 60, e.seconds % 60, e.desc);
+            AddLine(list, line);
         }
         ScrollToLast(list, 4);
     }
@@ -278,11 +286,19 @@ void TformViewer::FillTeamStats()
     BuildPeriodTable(ui->lblTeamGbs, ui->lbTeamGbs,
                      CountTable("Ground balls by Prd", [](int t) { return gameRecord.teamStats[t].groundBalls; }));
 
-    // The two lower slots carry whichever optional tables the switches ask for.
-    ui->lblTeamPps->clear();
-    ui->lblTeamPens->clear();
-    ui->lbTeamPps->clear();
-    ui->lbTeamPens->clear();
+    // The two lower slots carry whichever optional tables the switches ask for;
+    // a slot no table fills is emptied. A table clears its own slot, so a
+    // label is never emptied just to take its text again.
+    const bool ppsFilled = show.penalties || show.dcs;
+    const bool pensFilled = show.penalties || show.faceoffs;
+    if (!ppsFilled) {
+        ui->lblTeamPps->clear();
+        ui->lbTeamPps->clear();
+    }
+    if (!pensFilled) {
+        ui->lblTeamPens->clear();
+        ui->lbTeamPens->clear();
+    }
     if (show.penalties) {
         const PeriodTable extraMan{
             "Xtra-man opp by Prd", "%3s  ",
@@ -344,22 +360,52 @@ void TformViewer::AppendStatHeadings(std::string& buf)
 void TformViewer::AppendStatValues(std::string& buf, const BoxLine& line)
 {
     const ShowFlags& show = gameRecord.showFlags;
-    AppendF(buf, "%5i %3i %3i %5i ", line.goals, line.assists, Points(line), line.shots);
-    if (show.sog)
-        AppendF(buf, "%3i ", line.shotsOnGoal);
-    if (show.dcs)
-        AppendF(buf, "%i-%i ", line.freePositionGoals, line.freePositionShots);
-    AppendF(buf, "%3i ", line.groundBalls);
-    if (show.dcs)
-        AppendF(buf, "%2i ", line.drawControls);
-    if (show.faceoffs)
-        AppendF(buf, "%3i-%-3i ", line.faceoffsWon, line.faceoffsLost);
-    if (show.turnovers)
-        AppendF(buf, "%2i %2i ", line.turnovers, line.causedTurnovers);
-    if (show.fouls)
-        AppendF(buf, "%4i ", line.fouls);
+    // The columns of "%5i %3i %3i %5i " and so on, number by number.
+    buf.reserve(buf.size() + 64);
+    AppendInt(buf, line.goals, 5);
+    buf += ' ';
+    AppendInt(buf, line.assists, 3);
+    buf += ' ';
+    AppendInt(buf, Points(line), 3);
+    buf += ' ';
+    AppendInt(buf, line.shots, 5);
+    buf += ' ';
+    if (show.sog) {
+        AppendInt(buf, line.shotsOnGoal, 3);
+        buf += ' ';
+    }
+    if (show.dcs) {
+        AppendInt(buf, line.freePositionGoals, 0);
+        buf += '-';
+        AppendInt(buf, line.freePositionShots, 0);
+        buf += ' ';
+    }
+    AppendInt(buf, line.groundBalls, 3);
+    buf += ' ';
+    if (show.dcs) {
+        AppendInt(buf, line.drawControls, 2);
+        buf += ' ';
+    }
+    if (show.faceoffs) {
+        AppendInt(buf, line.faceoffsWon, 3);
+        buf += '-';
+        AppendInt(buf, line.faceoffsLost, 3, true);
+        buf += ' ';
+    }
+    if (show.turnovers) {
+        AppendInt(buf, line.turnovers, 2);
+        buf += ' ';
+        AppendInt(buf, line.causedTurnovers, 2);
+        buf += ' ';
+    }
+    if (show.fouls) {
+        AppendInt(buf, line.fouls, 4);
+        buf += ' ';
+    }
     if (show.penalties) {
-        AppendF(buf, "%2i-%i", line.penaltyCount, line.penaltySeconds / 60);
+        AppendInt(buf, line.penaltyCount, 2);
+        buf += '-';
+        AppendInt(buf, line.penaltySeconds / 60, 0);
         buf += line.penaltySeconds % 60 != 0 ? '\xBD' : ' ';
         buf += ' ';
     }
@@ -379,11 +425,13 @@ void TformViewer::FillPlayerStats(int t)
     list->clear();
 
     SortRostersByUni();
+    std::string text;
     for (const BoxLine& line : gameRecord.rosters[t]) {
         const bool hasFigures = HasNonZero(&line.shots, BoxLineCountersBytes) || line.gp != 0;
         if (!hasFigures || std::strcmp(line.uni, "TM") == 0)
             continue;
-        std::string text = Sprintf("%-2s %-20s ", line.uni, line.name);
+        text.clear();
+        AppendF(text, "%-2s %-20s ", line.uni, line.name);
         AppendStatValues(text, line);
         AddLine(list, text);
     }

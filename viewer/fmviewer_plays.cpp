@@ -41,8 +41,9 @@ char AddFirstLine(QListWidget* list, const PlayEntry& entry, const char* first)
     return code;
 }
 
-// The lines of one play or comment, with its colour code in front.
-void AddPlay(QListWidget* list, const PlayEntry& entry)
+// The lines of one play or comment, with its colour code in front; `line`
+// is the caller's buffer, kept from play to play.
+void AddPlay(QListWidget* list, const PlayEntry& entry, std::string& line)
 {
     const char* text = static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry.textIndex));
     if (!text)
@@ -60,7 +61,7 @@ void AddPlay(QListWidget* list, const PlayEntry& entry)
             ++from;
         if (entry.kind == 'p') {
             // The line of "%c %s", put together directly.
-            std::string line(1, entry.goal ? 's' : 'p');
+            line.assign(1, entry.goal ? 's' : 'p');
             line += ' ';
             line.append(text + from, end - from);
             AddLine(list, line);
@@ -72,15 +73,21 @@ void AddPlay(QListWidget* list, const PlayEntry& entry)
 
     TTextWrapper wrapper(PlayWidth);
     wrapper.Append(text);
-    KepList lines;
-    KepListInitDefault(lines);
-    wrapper.WrapInto(lines);
-
-    const char code = AddFirstLine(list, entry, static_cast<const char*>(KepListItem(lines, 0)));
-    // Continuation lines start under the text that follows a play's clock.
-    for (int j = 1; j < KepListCount(lines); ++j)
-        AddLine(list, Sprintf("%c %6s %s", code, "", static_cast<const char*>(KepListItem(lines, j))));
-    KepListFree(lines);
+    bool first = true;
+    char code = 0;
+    wrapper.ForEachLine([&](const char* piece, size_t n) {
+        if (first) {
+            first = false;
+            code = AddFirstLine(list, entry, std::string(piece, n).c_str());
+            return;
+        }
+        // Continuation lines start under the text that follows a play's
+        // clock: the line of "%c %6s %s" with an empty text for the clock.
+        line.assign(1, code);
+        line.append(8, ' ');
+        line.append(piece, n);
+        AddLine(list, line);
+    });
 }
 
 }  // namespace
@@ -102,8 +109,9 @@ void TformViewer::FillPlayByPlay(int period)
     // empty list.
     if (period >= 0 && period < PlayPeriods) {
         const KepList& plays = formLoadGame->periodPlays[period];
+        std::string line;
         for (int i = 0; i < KepListCount(plays); ++i)
-            AddPlay(ui->lbPlays, *static_cast<const PlayEntry*>(KepListItem(plays, i)));
+            AddPlay(ui->lbPlays, *static_cast<const PlayEntry*>(KepListItem(plays, i)), line);
     }
     ScrollToLast(ui->lbPlays, 19);
 }

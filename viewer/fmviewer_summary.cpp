@@ -44,6 +44,38 @@ int TeamOf(int vh)
     return vh == 1 ? 1 : 0;
 }
 
+// Writes what "%0<width>i" gives for the value and a terminating zero;
+// gives the length. A key takes some thousand of these a refresh.
+size_t ZeroPadded(char* out, int value, int width)
+{
+    char digits[16];
+    char* const end = digits + sizeof digits;
+    char* q = end;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--q = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const size_t length = static_cast<size_t>(end - q) + (value < 0 ? 1 : 0);
+    char* o = out;
+    if (value < 0)
+        *o++ = '-';
+    for (size_t pad = static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0; pad > 0; --pad)
+        *o++ = '0';
+    while (q != end)
+        *o++ = *q++;
+    *o = '\0';
+    return static_cast<size_t>(o - out);
+}
+
+// "%02i:%02i" of the two values.
+void ClockText(char* out, int min, int sec)
+{
+    const size_t n = ZeroPadded(out, min, 2);
+    out[n] = ':';
+    ZeroPadded(out + n + 1, sec, 2);
+}
+
 SummaryKey MakeKey(int prd, int min, int sec, char kind, int number, int team)
 {
     SummaryKey key{};
@@ -55,14 +87,19 @@ SummaryKey MakeKey(int prd, int min, int sec, char kind, int number, int team)
         key.bytes[KeyPeriod] = prd < 0 ? '/' : ':';
     // A clock that counts down runs backwards through the period. A clock
     // value of more than two digits is cut to the field.
+    char text[32];
     if (gameRecord.showFlags.reversemin)
-        CopyField(key.bytes + KeySortTime, 6, Sprintf("%02i:%02i", min, sec));
+        ClockText(text, min, sec);
     else
-        CopyField(key.bytes + KeySortTime, 6, Sprintf("%02i:%02i", 60 - min, 60 - sec));
-    CopyField(key.bytes + KeyShownTime, 6, Sprintf("%02i:%02i", min, sec));
+        ClockText(text, 60 - min, 60 - sec);
+    CopyField(key.bytes + KeySortTime, 6, text);
+    ClockText(text, min, sec);
+    CopyField(key.bytes + KeyShownTime, 6, text);
     key.bytes[KeyKind] = kind;
-    CopyField(key.bytes + KeyNumber, 4, Sprintf("%03i", number));
-    CopyField(key.bytes + KeyTeam, 2, Sprintf("%i", team));
+    ZeroPadded(text, number, 3);
+    CopyField(key.bytes + KeyNumber, 4, text);
+    ZeroPadded(text, team, 0);
+    CopyField(key.bytes + KeyTeam, 2, text);
     return key;
 }
 
@@ -104,6 +141,7 @@ void TformViewer::FillSummary()
     KepListSort(keys);
     SetLabelText(ui->lblSummary, Sprintf(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES"));
 
+    std::string line;
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
@@ -128,7 +166,8 @@ void TformViewer::FillSummary()
         previousPeriod = prd;
 
         const std::string shownTime = Sprintf("%02i:%02i", when.min, when.sec);
-        std::string line = Sprintf("%c%3s %5s ", team == 1 ? 'H' : 'V', periodText.c_str(), shownTime.c_str());
+        line.clear();
+        AppendF(line, "%c%3s %5s ", team == 1 ? 'H' : 'V', periodText.c_str(), shownTime.c_str());
         if (kind == 'S') {
             const ScoreEntry& e = g.scores[number];
             ++goalsSoFar[team];

@@ -35,11 +35,18 @@ long FormatFast(char* buf, size_t cap, const char* fmt, va_list args)
     char* out = buf;
     char* const limit = buf + cap;
     // Pieces are a few characters long: copied by hand, not by a call each.
+    // Pieces are mostly a few characters long: those are copied by hand,
+    // not by a call each.
     auto put = [&](const char* from, size_t n) {
         if (static_cast<size_t>(limit - out) < n)
             return false;
-        for (size_t i = 0; i < n; ++i)
-            *out++ = from[i];
+        if (n > 16) {
+            std::memcpy(out, from, n);
+            out += n;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                *out++ = from[i];
+        }
         return true;
     };
     auto fill = [&](char c, size_t n) {
@@ -52,13 +59,14 @@ long FormatFast(char* buf, size_t cap, const char* fmt, va_list args)
 
     const char* p = fmt;
     for (;;) {
-        while (*p != '%') {
-            if (*p == '\0')
-                return out - buf;
-            if (out == limit)
-                return -1;
-            *out++ = *p++;
-        }
+        // The text between conversions goes over in one piece.
+        const char* run = p;
+        while (*p != '%' && *p != '\0')
+            ++p;
+        if (!put(run, static_cast<size_t>(p - run)))
+            return -1;
+        if (*p == '\0')
+            return out - buf;
         ++p;
 
         bool left = false, zero = false;
@@ -265,11 +273,11 @@ void AppendF(std::string& out, const char* fmt, ...)
     va_end(args);
 }
 
-QString decodeForDisplay(const char* bytes)
+namespace {
+
+// The n bytes hold no zero byte.
+QString DecodeBytes(const char* bytes, size_t n)
 {
-    if (!bytes)
-        return QString();
-    const size_t n = std::strlen(bytes);
     if (n == 0)
         return QString();
     // Every refresh turns some thousand lines into QStrings. Windows-1252 is
@@ -290,9 +298,46 @@ QString decodeForDisplay(const char* bytes)
     return shown;
 }
 
+// The length of the text up to its first zero byte.
+size_t TextLength(const std::string& bytes)
+{
+    const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+}
+
+}  // namespace
+
+void AppendInt(std::string& out, long value, int width, bool left)
+{
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* q = end;
+    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        *--q = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--q = '-';
+    const size_t length = static_cast<size_t>(end - q);
+    const size_t pad = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+    if (pad != 0 && !left)
+        out.append(pad, ' ');
+    out.append(q, length);
+    if (pad != 0 && left)
+        out.append(pad, ' ');
+}
+
+QString decodeForDisplay(const char* bytes)
+{
+    if (!bytes)
+        return QString();
+    return DecodeBytes(bytes, std::strlen(bytes));
+}
+
 QString decodeForDisplay(const std::string& bytes)
 {
-    return decodeForDisplay(bytes.c_str());
+    return DecodeBytes(bytes.data(), TextLength(bytes));
 }
 
 void SetLabelText(QLabel* label, const std::string& bytes)

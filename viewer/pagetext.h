@@ -19,6 +19,9 @@ std::string PeriodLabel(int prd);
 // printf into a byte string, never cut.
 std::string Sprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Appends what "%<width>i" (or "%-<width>i" when left) gives for the value,
+// without reading a format: the statistics tables append thousands of them.
+void AppendInt(std::string& out, long value, int width, bool left = false);
 
 // Windows-1252 bytes (up to the first zero byte) to the text a widget shows.
 // A carriage return becomes a line feed: the pages break label lines with CR,

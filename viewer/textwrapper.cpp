@@ -9,13 +9,15 @@ bool IsSpaceOrControl(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string TrimmedPiece(const std::string& s, size_t from, size_t to)
+// Hands over the piece from..to without the white space at its ends.
+void TrimmedPiece(const std::string& s, size_t from, size_t to,
+                  const std::function<void(const char*, size_t)>& line)
 {
     while (from < to && IsSpaceOrControl(s[from]))
         ++from;
     while (to > from && IsSpaceOrControl(s[to - 1]))
         --to;
-    return s.substr(from, to - from);
+    line(s.data() + from, to - from);
 }
 
 }  // namespace
@@ -32,6 +34,11 @@ void TTextWrapper::Append(const char* more)
 
 void TTextWrapper::WrapInto(KepList& lines) const
 {
+    ForEachLine([&lines](const char* piece, size_t n) { KepListAddString(lines, std::string(piece, n).c_str()); });
+}
+
+void TTextWrapper::ForEachLine(const std::function<void(const char*, size_t)>& line) const
+{
     // A width below 1 could never advance; one character a line is the
     // narrowest sound reading.
     const size_t w = width < 1 ? 1 : static_cast<size_t>(width);
@@ -42,7 +49,7 @@ void TTextWrapper::WrapInto(KepList& lines) const
     size_t start = 0;
     for (;;) {
         if (start + w >= n) {
-            KepListAddString(lines, TrimmedPiece(text, start, n).c_str());
+            TrimmedPiece(text, start, n, line);
             return;
         }
         // The search begins just after a full window, so a piece of exactly
@@ -52,7 +59,7 @@ void TTextWrapper::WrapInto(KepList& lines) const
             --pos;
         if (pos <= start)
             pos = start + w;
-        KepListAddString(lines, TrimmedPiece(text, start, pos).c_str());
+        TrimmedPiece(text, start, pos, line);
         start = pos;
     }
 }
