@@ -164,7 +164,9 @@ void TformViewer::FillRoster(int t)
             continue;
         // The name fills characters 4 to 23, where a double-click reads it.
         text.clear();
-        AppendF(text, "%-2s %-20.20s", line.uni, line.name);
+        AppendLeft(text, line.uni, 2);   // "%-2s %-20.20s"
+        text += ' ';
+        AppendLeft(text, line.name, 20, true);
         AddLine(list, text);
     }
 }
@@ -431,7 +433,10 @@ void TformViewer::FillPlayerStats(int t)
         if (!hasFigures || std::strcmp(line.uni, "TM") == 0)
             continue;
         text.clear();
-        AppendF(text, "%-2s %-20s ", line.uni, line.name);
+        AppendLeft(text, line.uni, 2);   // "%-2s %-20s "
+        text += ' ';
+        AppendLeft(text, line.name, 20);
+        text += ' ';
         AppendStatValues(text, line);
         AddLine(list, text);
     }

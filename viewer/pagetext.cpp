@@ -328,6 +328,20 @@ void AppendInt(std::string& out, long value, int width, bool left)
         out.append(pad, ' ');
 }
 
+void AppendLeft(std::string& out, const char* text, size_t width, bool cut)
+{
+    size_t length = 0;
+    if (cut) {
+        while (length < width && text[length] != '\0')
+            ++length;
+    } else {
+        length = std::strlen(text);
+    }
+    out.append(text, length);
+    if (length < width)
+        out.append(width - length, ' ');
+}
+
 QString decodeForDisplay(const char* bytes)
 {
     if (!bytes)

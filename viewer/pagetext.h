@@ -22,6 +22,9 @@ void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(print
 // Appends what "%<width>i" (or "%-<width>i" when left) gives for the value,
 // without reading a format: the statistics tables append thousands of them.
 void AppendInt(std::string& out, long value, int width, bool left = false);
+// Appends what "%-<width>s" gives for the text, or "%-<width>.<width>s"
+// when cut, without reading a format.
+void AppendLeft(std::string& out, const char* text, size_t width, bool cut = false);
 
 // Windows-1252 bytes (up to the first zero byte) to the text a widget shows.
 // A carriage return becomes a line feed: the pages break label lines with CR,
