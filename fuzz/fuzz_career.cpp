@@ -3,6 +3,7 @@
 // only "TOTAL" rows are stored, texts end inside their fields, the first
 // stored player is found by his own name, and a career line carries none of
 // the figures that stay 0.
+#include "fuzz/fuzzsupport.h"
 #include "game/fmloadc.h"
 
 #include <cstddef>
@@ -20,23 +21,7 @@
 
 namespace {
 
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::string InputPath()
-{
-    static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fenwold-fuzz-career-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return (dir / "car.xml").string();
-    }();
-    return path;
-}
+std::string InputPath() { return (FuzzWorkDir("career") / "car.xml").string(); }
 
 bool Terminated(const char *field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a game file through the whole loader: the parser, every
 // element reader and the record's limits. Besides what the sanitizers catch,
 // the counts that the pages index with must stay inside the record.
+#include "fuzz/fuzzsupport.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,23 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-const fs::path &WorkDir()
-{
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("fenwold-fuzz-game-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const fs::path &WorkDir() { return FuzzWorkDir("game"); }
 
 }  // namespace
 

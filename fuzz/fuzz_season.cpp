@@ -3,6 +3,7 @@
 // texts end inside their fields, the uniform, games started and first goalie
 // change are never read from a season file, the first stored player is found
 // by his own name, and a season line carries none of the figures that stay 0.
+#include "fuzz/fuzzsupport.h"
 #include "game/fmloads.h"
 
 #include <cstddef>
@@ -18,23 +19,7 @@
 
 namespace {
 
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::string InputPath()
-{
-    static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("fenwold-fuzz-season-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return (dir / "seas.xml").string();
-    }();
-    return path;
-}
+std::string InputPath() { return (FuzzWorkDir("season") / "seas.xml").string(); }
 
 bool Terminated(const char *field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
 

@@ -3,6 +3,7 @@
 // no "<", the accessors stay in bounds, a text cut short fires a prefix of the
 // events, a handler's exception leaves the parser ready for the next text,
 // and a text that expat takes as well-formed gives the elements expat sees.
+#include "fuzz/fuzzsupport.h"
 #include "platform/xmlparser.h"
 
 #include <climits>
@@ -28,14 +29,6 @@ struct Event {
 };
 
 struct Thrown {};
-
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

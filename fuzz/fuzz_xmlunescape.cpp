@@ -4,6 +4,7 @@
 // zero byte, and leaves nothing that a second decoding would change (a value
 // is decoded until no reference is left); and a value without '&' escaped
 // with the named entities decodes back to itself.
+#include "fuzz/fuzzsupport.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,14 +15,6 @@
 #include "game/xmlunescape.h"
 
 namespace {
-
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 std::string EscapeNamed(std::string_view text)
 {
