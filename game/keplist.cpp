@@ -140,10 +140,12 @@ int CompareColumn(void* a, void* b, size_t start)
     size_t sizeB = HeaderOf(b)->size;
     size_t endA = sizeA > start ? std::min(sizeA, start + SortKeyBytes) : start;
     size_t endB = sizeB > start ? std::min(sizeB, start + SortKeyBytes) : start;
-    const unsigned char* pa = static_cast<const unsigned char*>(a);
-    const unsigned char* pb = static_cast<const unsigned char*>(b);
-    for (size_t i = start; i < endA && i < endB; ++i)
-        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+    const size_t common = std::min(endA, endB);
+    if (common > start) {
+        // memcmp compares as unsigned bytes, as the order wants.
+        const int c = std::memcmp(static_cast<const char*>(a) + start, static_cast<const char*>(b) + start, common - start);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
     if (endA == endB) return 0;
     return endA < endB ? -1 : 1;
 }

@@ -178,24 +178,38 @@ void TformViewer::FillScoresPenalties()
     GameRecord& g = gameRecord;
 
     ui->lbScoringSummary->clear();
+    RosterLookup players;
     std::string line;
     const int scores = Entries(g.scoreCount, ScoreSlots);
     for (int i = 1; i <= scores; ++i) {
         const ScoreEntry& e = g.scores[i];
         const int team = TeamOf(e.vh);
-        const BoxLine* scorer = FindOrAddPlayerByUni(team, e.scorerUni);
+        const BoxLine* scorer = players.Find(team, e.scorerUni);
+        // "%c%2i. %-3s %02i:%02i %-8s %-2s  %s", then " (%i)"
         line.clear();
-        AppendF(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s", team == 1 ? 'H' : 'V', i,
-                                   PeriodLabel(e.prd).c_str(), e.min, e.sec, TeamId(team),
-                                   Situation(e.flags), scorer->name);
-        if (e.seasonGoals != 0)
-            AppendF(line, " (%i)", e.seasonGoals);
+        line += team == 1 ? 'H' : 'V';
+        AppendInt(line, i, 2);
+        line += ". ";
+        AppendLeft(line, PeriodLabel(e.prd).c_str(), 3);
+        line += ' ';
+        AppendClock(line, e.min, e.sec);
+        line += ' ';
+        AppendLeft(line, TeamId(team), 8);
+        line += ' ';
+        AppendLeft(line, Situation(e.flags), 2);
+        line += "  ";
+        line += scorer->name;
+        if (e.seasonGoals != 0) {
+            line += " (";
+            AppendInt(line, e.seasonGoals, 0);
+            line += ')';
+        }
         if (!IsBlank(e.assist1Uni)) {
             line += " (from ";
-            line += FindOrAddPlayerByUni(team, e.assist1Uni)->name;
+            line += players.Find(team, e.assist1Uni)->name;
             if (!IsBlank(e.assist2Uni)) {
                 line += "; ";
-                line += FindOrAddPlayerByUni(team, e.assist2Uni)->name;
+                line += players.Find(team, e.assist2Uni)->name;
             }
             line += ")";
         }
@@ -214,10 +228,18 @@ void TformViewer::FillScoresPenalties()
             if (TeamOf(e.vh) != t)
                 continue;
             const char* mark = (e.flags & PenaltyManUp) ? "EMO" : "   ";
-            const BoxLine* player = FindOrAddPlayerByUni(t, e.uni);
+            const BoxLine* player = players.Find(t, e.uni);
+            // "%3s %02i:%02i %-20s %s %2i:%02i-%s"
             line.clear();
-            AppendF(line, "%3s %02i:%02i %-20s %s %2i:%02i-%s", PeriodLabel(e.prd).c_str(), e.min, e.sec,
-                    player->name, mark, e.seconds / 60, e.seconds % 60, e.desc);
+            AppendRight(line, PeriodLabel(e.prd).c_str(), 3);
+            line += ' ';
+            AppendClock(line, e.min, e.sec);
+            line += ' ';
+            AppendLeft(line, player->name, 20);
+            line += ' ';
+            line += mark;
+            line += ' ';
+            AppendPenaltyLength(line, e.seconds, 2, e.desc);
             AddLine(list, line);
         }
         ScrollToLast(list, 4);
@@ -362,55 +384,58 @@ void TformViewer::AppendStatHeadings(std::string& buf)
 void TformViewer::AppendStatValues(std::string& buf, const BoxLine& line)
 {
     const ShowFlags& show = gameRecord.showFlags;
-    // The columns of "%5i %3i %3i %5i " and so on, number by number.
-    buf.reserve(buf.size() + 64);
-    AppendInt(buf, line.goals, 5);
-    buf += ' ';
-    AppendInt(buf, line.assists, 3);
-    buf += ' ';
-    AppendInt(buf, Points(line), 3);
-    buf += ' ';
-    AppendInt(buf, line.shots, 5);
-    buf += ' ';
+    // The columns of "%5i %3i %3i %5i " and so on, number by number, into a
+    // buffer with room for every column at its widest.
+    char columns[16 * 24];
+    char* p = columns;
+    p = PutInt(p, line.goals, 5);
+    *p++ = ' ';
+    p = PutInt(p, line.assists, 3);
+    *p++ = ' ';
+    p = PutInt(p, Points(line), 3);
+    *p++ = ' ';
+    p = PutInt(p, line.shots, 5);
+    *p++ = ' ';
     if (show.sog) {
-        AppendInt(buf, line.shotsOnGoal, 3);
-        buf += ' ';
+        p = PutInt(p, line.shotsOnGoal, 3);
+        *p++ = ' ';
     }
     if (show.dcs) {
-        AppendInt(buf, line.freePositionGoals, 0);
-        buf += '-';
-        AppendInt(buf, line.freePositionShots, 0);
-        buf += ' ';
+        p = PutInt(p, line.freePositionGoals, 0);
+        *p++ = '-';
+        p = PutInt(p, line.freePositionShots, 0);
+        *p++ = ' ';
     }
-    AppendInt(buf, line.groundBalls, 3);
-    buf += ' ';
+    p = PutInt(p, line.groundBalls, 3);
+    *p++ = ' ';
     if (show.dcs) {
-        AppendInt(buf, line.drawControls, 2);
-        buf += ' ';
+        p = PutInt(p, line.drawControls, 2);
+        *p++ = ' ';
     }
     if (show.faceoffs) {
-        AppendInt(buf, line.faceoffsWon, 3);
-        buf += '-';
-        AppendInt(buf, line.faceoffsLost, 3, true);
-        buf += ' ';
+        p = PutInt(p, line.faceoffsWon, 3);
+        *p++ = '-';
+        p = PutInt(p, line.faceoffsLost, 3, true);
+        *p++ = ' ';
     }
     if (show.turnovers) {
-        AppendInt(buf, line.turnovers, 2);
-        buf += ' ';
-        AppendInt(buf, line.causedTurnovers, 2);
-        buf += ' ';
+        p = PutInt(p, line.turnovers, 2);
+        *p++ = ' ';
+        p = PutInt(p, line.causedTurnovers, 2);
+        *p++ = ' ';
     }
     if (show.fouls) {
-        AppendInt(buf, line.fouls, 4);
-        buf += ' ';
+        p = PutInt(p, line.fouls, 4);
+        *p++ = ' ';
     }
     if (show.penalties) {
-        AppendInt(buf, line.penaltyCount, 2);
-        buf += '-';
-        AppendInt(buf, line.penaltySeconds / 60, 0);
-        buf += line.penaltySeconds % 60 != 0 ? '\xBD' : ' ';
-        buf += ' ';
+        p = PutInt(p, line.penaltyCount, 2);
+        *p++ = '-';
+        p = PutInt(p, line.penaltySeconds / 60, 0);
+        *p++ = line.penaltySeconds % 60 != 0 ? '\xBD' : ' ';
+        *p++ = ' ';
     }
+    buf.append(columns, static_cast<size_t>(p - columns));
 }
 
 void TformViewer::FillPlayerStats(int t)

@@ -22,22 +22,31 @@ namespace {
 
 constexpr int PlayWidth = 80;
 
-// The first line of a play or comment, with its colour code in front.
-// Returns the code, which the continuation lines carry as well.
-char AddFirstLine(QListWidget* list, const PlayEntry& entry, const char* first)
+// The first line of a play or comment, with its colour code in front, built
+// in the caller's buffer. Returns the code, which the continuation lines
+// carry as well.
+char AddFirstLine(QListWidget* list, const PlayEntry& entry, const char* first, size_t n, std::string& line)
 {
     char code = static_cast<char>(entry.kind);
+    if (entry.kind == 'p' && entry.goal)
+        code = 's';
+    // "%c %s" of the code and the text
+    line.assign(1, code);
+    line += ' ';
     if (entry.kind == 'c') {
-        // A comment's first line stands in the middle of the play width.
-        std::string centred(first);
-        centred.resize(centred.size() + PlayWidth + 1, '\0');
-        CenterText(centred.data(), PlayWidth);
-        AddLine(list, Sprintf("%c %s", 'c', centred.c_str()));
-    } else {
-        if (entry.kind == 'p' && entry.goal)
-            code = 's';
-        AddLine(list, Sprintf("%c %s", code, first));
+        // A comment's first line stands in the middle of the play width, as
+        // CenterText places it: by its length without trailing blanks, and
+        // as it is when that does not fit.
+        size_t trimmed = n;
+        while (trimmed > 0 && first[trimmed - 1] == ' ')
+            --trimmed;
+        if (trimmed < static_cast<size_t>(PlayWidth)) {
+            line.append((PlayWidth - trimmed) / 2, ' ');
+            n = trimmed;
+        }
     }
+    line.append(first, n);
+    AddLine(list, line);
     return code;
 }
 
@@ -59,15 +68,7 @@ void AddPlay(QListWidget* list, const PlayEntry& entry, std::string& line)
         size_t from = 0;
         while (from < end && isSpaceOrControl(text[from]))
             ++from;
-        if (entry.kind == 'p') {
-            // The line of "%c %s", put together directly.
-            line.assign(1, entry.goal ? 's' : 'p');
-            line += ' ';
-            line.append(text + from, end - from);
-            AddLine(list, line);
-        } else {
-            AddFirstLine(list, entry, std::string(text + from, end - from).c_str());
-        }
+        AddFirstLine(list, entry, text + from, end - from, line);
         return;
     }
 
@@ -78,7 +79,7 @@ void AddPlay(QListWidget* list, const PlayEntry& entry, std::string& line)
     wrapper.ForEachLine([&](const char* piece, size_t n) {
         if (first) {
             first = false;
-            code = AddFirstLine(list, entry, std::string(piece, n).c_str());
+            code = AddFirstLine(list, entry, piece, n, line);
             return;
         }
         // Continuation lines start under the text that follows a play's

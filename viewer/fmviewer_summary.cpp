@@ -108,11 +108,6 @@ void AddKey(KepList& keys, const SummaryKey& key)
     KepListAdd(keys, key.bytes, sizeof key.bytes);
 }
 
-const char* NameOf(int team, const char* uni)
-{
-    return FindOrAddPlayerByUni(team, uni)->name;
-}
-
 }  // namespace
 
 void TformViewer::FillSummary()
@@ -141,7 +136,20 @@ void TformViewer::FillSummary()
     KepListSort(keys);
     SetLabelText(ui->lblSummary, Sprintf(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES"));
 
+    RosterLookup players;
+    auto nameOf = [&players](int team, const char* uni) { return players.Find(team, uni)->name; };
     std::string line;
+    // "%i. %s-%i %s": the entry's number, the team, the team's count so far
+    // and the player's name.
+    auto appendEntry = [&](int number, int team, int soFar, const char* uni) {
+        AppendInt(line, number, 0);
+        line += ". ";
+        line += TeamId(team);
+        line += '-';
+        AppendInt(line, soFar, 0);
+        line += ' ';
+        line += nameOf(team, uni);
+    };
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
@@ -165,21 +173,28 @@ void TformViewer::FillSummary()
         first = false;
         previousPeriod = prd;
 
-        const std::string shownTime = Sprintf("%02i:%02i", when.min, when.sec);
+        // The line of "%c%3s %5s " and the entry's own columns, put together
+        // directly: the clock of "%02i:%02i" is never narrower than "%5s".
         line.clear();
-        AppendF(line, "%c%3s %5s ", team == 1 ? 'H' : 'V', periodText.c_str(), shownTime.c_str());
+        line += team == 1 ? 'H' : 'V';
+        AppendRight(line, periodText.c_str(), 3);
+        line += ' ';
+        AppendClock(line, when.min, when.sec);
+        line += ' ';
         if (kind == 'S') {
             const ScoreEntry& e = g.scores[number];
             ++goalsSoFar[team];
-            AppendF(line, "%i. %s-%i %s", number, TeamId(team), goalsSoFar[team], NameOf(team, e.scorerUni));
-            if (e.seasonGoals != 0)
-                AppendF(line, "/%i", e.seasonGoals);
+            appendEntry(number, team, goalsSoFar[team], e.scorerUni);
+            if (e.seasonGoals != 0) {   // "/%i"
+                line += '/';
+                AppendInt(line, e.seasonGoals, 0);
+            }
             if (!IsBlank(e.assist1Uni)) {
                 line += " (from ";
-                line += NameOf(team, e.assist1Uni);
+                line += nameOf(team, e.assist1Uni);
                 if (!IsBlank(e.assist2Uni)) {
                     line += "; ";
-                    line += NameOf(team, e.assist2Uni);
+                    line += nameOf(team, e.assist2Uni);
                 }
                 line += ")";
             }
@@ -199,11 +214,20 @@ void TformViewer::FillSummary()
         } else if (kind == 'P') {
             const PenaltyEntry& e = g.penalties[number];
             ++penaltiesSoFar[team];
-            AppendF(line, "%15s %i. %s-%i %s (%i:%02i-%s)", "", number, TeamId(team), penaltiesSoFar[team],
-                    NameOf(team, e.uni), e.seconds / 60, e.seconds % 60, e.desc);
+            // "%15s %i. %s-%i %s (%i:%02i-%s)" with an empty first text
+            line.append(16, ' ');
+            appendEntry(number, team, penaltiesSoFar[team], e.uni);
+            line += " (";
+            AppendPenaltyLength(line, e.seconds, 0, e.desc);
+            line += ')';
         } else {
             const GoalieChangeEntry& e = g.goalieChanges[number];
-            AppendF(line, "%15s %15s %s - %s at goalie", "", "", TeamId(team), NameOf(team, e.uni));
+            // "%15s %15s %s - %s at goalie" with two empty texts
+            line.append(32, ' ');
+            line += TeamId(team);
+            line += " - ";
+            line += nameOf(team, e.uni);
+            line += " at goalie";
         }
         AddLine(ui->lbSummary, line);
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include <QLabel>
 #include <QListWidget>
@@ -309,23 +311,19 @@ size_t TextLength(const std::string& bytes)
 
 void AppendInt(std::string& out, long value, int width, bool left)
 {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* q = end;
-    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        *--q = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        *--q = '-';
-    const size_t length = static_cast<size_t>(end - q);
-    const size_t pad = width > 0 && static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
-    if (pad != 0 && !left)
-        out.append(pad, ' ');
-    out.append(q, length);
-    if (pad != 0 && left)
-        out.append(pad, ' ');
+    if (width > 64) {
+        // Wider than the columns ever are: padded by the string itself.
+        const std::string digits = std::to_string(value);
+        const size_t pad = static_cast<size_t>(width) > digits.size() ? static_cast<size_t>(width) - digits.size() : 0;
+        if (!left)
+            out.append(pad, ' ');
+        out += digits;
+        if (left)
+            out.append(pad, ' ');
+        return;
+    }
+    char column[72];
+    out.append(column, static_cast<size_t>(PutInt(column, value, width, left) - column));
 }
 
 void AppendLeft(std::string& out, const char* text, size_t width, bool cut)
@@ -340,6 +338,44 @@ void AppendLeft(std::string& out, const char* text, size_t width, bool cut)
     out.append(text, length);
     if (length < width)
         out.append(width - length, ' ');
+}
+
+void AppendRight(std::string& out, const char* text, size_t width)
+{
+    const size_t length = std::strlen(text);
+    if (length < width)
+        out.append(width - length, ' ');
+    out.append(text, length);
+}
+
+void AppendZeroPadded(std::string& out, long value, int width)
+{
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* q = DigitsBefore(end, Magnitude(value));
+    // The sign counts towards the width and stands before the zeros.
+    const size_t length = static_cast<size_t>(end - q) + (value < 0 ? 1 : 0);
+    if (value < 0)
+        out += '-';
+    if (width > 0 && static_cast<size_t>(width) > length)
+        out.append(static_cast<size_t>(width) - length, '0');
+    out.append(q, static_cast<size_t>(end - q));
+}
+
+void AppendClock(std::string& out, long min, long sec)
+{
+    AppendZeroPadded(out, min, 2);
+    out += ':';
+    AppendZeroPadded(out, sec, 2);
+}
+
+void AppendPenaltyLength(std::string& out, int seconds, int width, const char* desc)
+{
+    AppendInt(out, seconds / 60, width);
+    out += ':';
+    AppendZeroPadded(out, seconds % 60, 2);
+    out += '-';
+    out += desc;
 }
 
 QString decodeForDisplay(const char* bytes)
@@ -361,9 +397,59 @@ void SetLabelText(QLabel* label, const std::string& bytes)
         label->adjustSize();
 }
 
+namespace {
+
+// The lines a list was last given, as bytes and as the text that shows them,
+// row by row. A refresh gives most rows the very bytes they had, and such a
+// row takes its old text again, shared, instead of a new conversion and the
+// heap traffic of a new string.
+struct ShownLines {
+    std::vector<std::string> bytes;
+    std::vector<QString> texts;
+};
+
+std::unordered_map<const QListWidget*, ShownLines> shownLines;
+// A page adds its lines to one list after another: the last list's memory
+// is at hand without a lookup.
+const QListWidget* lastList = nullptr;
+ShownLines* lastShown = nullptr;
+
+ShownLines& ShownLinesOf(QListWidget* list)
+{
+    if (list == lastList)
+        return *lastShown;
+    auto [it, added] = shownLines.try_emplace(list);
+    if (added) {
+        QObject::connect(list, &QObject::destroyed, [list] {
+            shownLines.erase(list);
+            if (lastList == list)
+                lastList = nullptr;
+        });
+    }
+    lastList = list;
+    lastShown = &it->second;
+    return it->second;
+}
+
+}  // namespace
+
 void AddLine(QListWidget* list, const std::string& bytes)
 {
-    list->addItem(decodeForDisplay(bytes));
+    ShownLines& shown = ShownLinesOf(list);
+    const size_t row = static_cast<size_t>(list->count());
+    const size_t n = TextLength(bytes);
+    if (row >= shown.bytes.size()) {
+        // Rows are added in order from an empty list: a row past the memory
+        // is the next one.
+        shown.bytes.resize(row + 1);
+        shown.texts.resize(row + 1);
+    }
+    std::string& before = shown.bytes[row];
+    if (before.size() != n || std::memcmp(before.data(), bytes.data(), n) != 0) {
+        before.assign(bytes.data(), n);
+        shown.texts[row] = DecodeBytes(bytes.data(), n);
+    }
+    list->addItem(shown.texts[row]);
 }
 
 std::string DottedName(int team)
@@ -372,4 +458,40 @@ std::string DottedName(int team)
     CopyField(buf, TeamName(team));
     PadRightWith(buf, 20, '.');
     return buf;
+}
+
+namespace {
+
+// A uniform's first two characters, as FindOrAddPlayerByUni compares them.
+uint16_t UniKey(const char* uni)
+{
+    const auto first = static_cast<unsigned char>(uni[0]);
+    return first == 0 ? 0 : static_cast<uint16_t>(first | static_cast<unsigned char>(uni[1]) << 8);
+}
+
+}  // namespace
+
+RosterLookup::RosterLookup()
+{
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < RosterSize; ++i)
+            keys[t][i] = UniKey(gameRecord.rosters[t][i].uni);
+}
+
+BoxLine* RosterLookup::Find(int team, const char* uni)
+{
+    const int t = team == 1 ? 1 : 0;
+    if (uni && uni[0] != '\0') {
+        const uint16_t wanted = UniKey(uni);
+        for (int i = 0; i < RosterSize; ++i)
+            if (keys[t][i] == wanted)
+                return &gameRecord.rosters[t][i];
+    }
+    // Not there, or a blank uniform, which matches the first free line: the
+    // lookup itself, which may claim a line.
+    BoxLine* line = FindOrAddPlayerByUni(t, uni);
+    BoxLine* const roster = gameRecord.rosters[t];
+    if (line >= roster && line < roster + RosterSize)
+        keys[t][line - roster] = UniKey(line->uni);
+    return line;
 }
