@@ -437,17 +437,18 @@ void AddLine(QListWidget* list, const std::string& bytes)
 {
     ShownLines& shown = ShownLinesOf(list);
     const size_t row = static_cast<size_t>(list->count());
-    const size_t n = TextLength(bytes);
     if (row >= shown.bytes.size()) {
         // Rows are added in order from an empty list: a row past the memory
         // is the next one.
         shown.bytes.resize(row + 1);
         shown.texts.resize(row + 1);
     }
+    // The whole bytes are remembered and compared, so an unchanged line
+    // needs no search for a zero byte either.
     std::string& before = shown.bytes[row];
-    if (before.size() != n || std::memcmp(before.data(), bytes.data(), n) != 0) {
-        before.assign(bytes.data(), n);
-        shown.texts[row] = DecodeBytes(bytes.data(), n);
+    if (before != bytes) {
+        before = bytes;
+        shown.texts[row] = DecodeBytes(bytes.data(), TextLength(bytes));
     }
     list->addItem(shown.texts[row]);
 }
