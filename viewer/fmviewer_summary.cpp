@@ -6,7 +6,6 @@
 #include <QListWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "game/gameops.h"
@@ -76,6 +75,19 @@ void ClockText(char* out, int min, int sec)
     ZeroPadded(out + n + 1, sec, 2);
 }
 
+// The clock into a six-byte key field, cut to fit. Two values of two digits
+// each fill it exactly, and are written in place.
+void PutClock(char* field, int min, int sec)
+{
+    if (min >= 0 && min <= 99 && sec >= 0 && sec <= 99) {
+        ClockText(field, min, sec);
+        return;
+    }
+    char text[32];
+    ClockText(text, min, sec);
+    CopyField(field, 6, text);
+}
+
 SummaryKey MakeKey(int prd, int min, int sec, char kind, int number, int team)
 {
     SummaryKey key{};
@@ -87,20 +99,35 @@ SummaryKey MakeKey(int prd, int min, int sec, char kind, int number, int team)
         key.bytes[KeyPeriod] = prd < 0 ? '/' : ':';
     // A clock that counts down runs backwards through the period. A clock
     // value of more than two digits is cut to the field.
-    char text[32];
     if (gameRecord.showFlags.reversemin)
-        ClockText(text, min, sec);
+        PutClock(key.bytes + KeySortTime, min, sec);
     else
-        ClockText(text, 60 - min, 60 - sec);
-    CopyField(key.bytes + KeySortTime, 6, text);
-    ClockText(text, min, sec);
-    CopyField(key.bytes + KeyShownTime, 6, text);
+        PutClock(key.bytes + KeySortTime, 60 - min, 60 - sec);
+    PutClock(key.bytes + KeyShownTime, min, sec);
     key.bytes[KeyKind] = kind;
-    ZeroPadded(text, number, 3);
-    CopyField(key.bytes + KeyNumber, 4, text);
+    char text[32];
+    if (number >= 0 && number <= 999) {
+        ZeroPadded(key.bytes + KeyNumber, number, 3);
+    } else {
+        ZeroPadded(text, number, 3);
+        CopyField(key.bytes + KeyNumber, 4, text);
+    }
     ZeroPadded(text, team, 0);
     CopyField(key.bytes + KeyTeam, 2, text);
     return key;
+}
+
+// The number at the start of a key field, as atoi reads it: the fields hold
+// an optional minus and digits.
+int FieldNumber(const char* field)
+{
+    const bool negative = *field == '-';
+    if (negative)
+        ++field;
+    int value = 0;
+    while (*field >= '0' && *field <= '9')
+        value = value * 10 + (*field++ - '0');
+    return negative ? -value : value;
 }
 
 void AddKey(KepList& keys, const SummaryKey& key)
@@ -157,8 +184,8 @@ void TformViewer::FillSummary()
     for (int k = 0; k < KepListCount(keys); ++k) {
         const char* key = static_cast<const char*>(KepListItem(keys, k));
         const char kind = key[KeyKind];
-        const int number = std::atoi(key + KeyNumber);
-        const int team = std::atoi(key + KeyTeam);
+        const int number = FieldNumber(key + KeyNumber);
+        const int team = FieldNumber(key + KeyTeam);
 
         // Period and time come from the entry itself, whole, whatever the
         // key's narrow fields could hold.
