@@ -47,6 +47,17 @@ inline unsigned long Magnitude(long value)
 // into their line in one piece.
 inline char* PutInt(char* p, long value, int width, bool left = false)
 {
+    if (value >= 0 && value <= 9) {
+        // Most figures of a game are one digit.
+        if (!left)
+            for (int pad = width - 1; pad > 0; --pad)
+                *p++ = ' ';
+        *p++ = static_cast<char>('0' + value);
+        if (left)
+            for (int pad = width - 1; pad > 0; --pad)
+                *p++ = ' ';
+        return p;
+    }
     char digits[24];
     char* const end = digits + sizeof digits;
     char* q = DigitsBefore(end, Magnitude(value));
