@@ -59,10 +59,6 @@ void ResetGame(uint8_t flags)
         g.goalieChangeCount = 0;
         g.scoreCount = 0;
         g.penaltyCount = 0;
-        g.currentPeriod = 0;
-        g.clockPeriod = 0;
-        g.clockMinutes = 0;
-        g.clockSeconds = 0;
         std::memset(g.gameDate, 0, sizeof g.gameDate);
         std::memset(g.location, 0, sizeof g.location);
         std::memset(g.startTime, 0, sizeof g.startTime);
@@ -78,7 +74,7 @@ void ResetGame(uint8_t flags)
         g.teams[1].vh = 'H';
         LoadRules();
         DefaultsToRules();
-        flags |= ResetClock;
+        flags |= ResetClock;   // the clock and periods, from the rules just read
     }
     if (flags & ResetClock) {
         g.currentPeriod = 1;

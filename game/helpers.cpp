@@ -48,16 +48,16 @@ bool IsBlank(const char* text)
 char* CenterText(char* buf, int width)
 {
     if (!buf) return buf;
-    std::string text(buf);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    size_t length = std::strlen(buf);
+    while (length > 0 && buf[length - 1] == ' ') --length;
     // Only the trimmed length counts; a text that does not fit stays as it
     // was, trailing blanks included.
-    long long pad = static_cast<long long>(width) - static_cast<long long>(text.size());
+    long long pad = static_cast<long long>(width) - static_cast<long long>(length);
     if (pad < 1) return buf;
     pad /= 2;
-    std::string out(static_cast<size_t>(pad), ' ');
-    out += text;
-    std::memcpy(buf, out.c_str(), out.size() + 1);
+    std::memmove(buf + pad, buf, length);
+    std::memset(buf, ' ', static_cast<size_t>(pad));
+    buf[pad + static_cast<long long>(length)] = '\0';
     return buf;
 }
 

@@ -33,19 +33,14 @@ char AddFirstLine(QListWidget* list, const PlayEntry& entry, const char* first, 
     // "%c %s" of the code and the text
     line.assign(1, code);
     line += ' ';
-    if (entry.kind == 'c') {
-        // A comment's first line stands in the middle of the play width, as
-        // CenterText places it: by its length without trailing blanks, and
-        // as it is when that does not fit.
-        size_t trimmed = n;
-        while (trimmed > 0 && first[trimmed - 1] == ' ')
-            --trimmed;
-        if (trimmed < static_cast<size_t>(PlayWidth)) {
-            line.append((PlayWidth - trimmed) / 2, ' ');
-            n = trimmed;
-        }
-    }
     line.append(first, n);
+    if (entry.kind == 'c') {
+        // A comment's first line stands in the middle of the play width,
+        // centred in place behind the code.
+        line.resize(2 + n + PlayWidth + 1, '\0');
+        CenterText(line.data() + 2, PlayWidth);
+        line.resize(2 + std::strlen(line.data() + 2));
+    }
     AddLine(list, line);
     return code;
 }

@@ -44,27 +44,12 @@ int TeamOf(int vh)
 }
 
 // Writes what "%0<width>i" gives for the value and a terminating zero;
-// gives the length. A key takes some thousand of these a refresh.
+// gives the length. out has room for max(width, 21) characters and the zero.
 size_t ZeroPadded(char* out, int value, int width)
 {
-    char digits[16];
-    char* const end = digits + sizeof digits;
-    char* q = end;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        *--q = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    const size_t length = static_cast<size_t>(end - q) + (value < 0 ? 1 : 0);
-    char* o = out;
-    if (value < 0)
-        *o++ = '-';
-    for (size_t pad = static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0; pad > 0; --pad)
-        *o++ = '0';
-    while (q != end)
-        *o++ = *q++;
-    *o = '\0';
-    return static_cast<size_t>(o - out);
+    char* const end = PutZeroPadded(out, value, width);
+    *end = '\0';
+    return static_cast<size_t>(end - out);
 }
 
 // "%02i:%02i" of the two values.

@@ -237,41 +237,38 @@ bool NeedsMending(const char* bytes, size_t n)
     return false;
 }
 
-}  // namespace
-
 // The arguments are walked once by the fast formatter and, when it declines,
 // again from the start by vsnprintf.
+void AppendFV(std::string& out, const char* fmt, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    const long n = FormatFast(small, sizeof small, fmt, args);
+    if (n >= 0)
+        AppendFormatted(out, small, static_cast<size_t>(n));
+    else
+        AppendV(out, fmt, again);
+    va_end(again);
+}
+
+}  // namespace
+
 std::string Sprintf(const char* fmt, ...)
 {
     std::string out;
-    char small[256];
     va_list args;
     va_start(args, fmt);
-    const long n = FormatFast(small, sizeof small, fmt, args);
-    va_end(args);
-    if (n >= 0) {
-        out.assign(small, static_cast<size_t>(n));
-        return out;
-    }
-    va_start(args, fmt);
-    AppendV(out, fmt, args);
+    AppendFV(out, fmt, args);
     va_end(args);
     return out;
 }
 
 void AppendF(std::string& out, const char* fmt, ...)
 {
-    char small[256];
     va_list args;
     va_start(args, fmt);
-    const long n = FormatFast(small, sizeof small, fmt, args);
-    va_end(args);
-    if (n >= 0) {
-        AppendFormatted(out, small, static_cast<size_t>(n));
-        return;
-    }
-    va_start(args, fmt);
-    AppendV(out, fmt, args);
+    AppendFV(out, fmt, args);
     va_end(args);
 }
 
@@ -312,14 +309,7 @@ size_t TextLength(const std::string& bytes)
 void AppendInt(std::string& out, long value, int width, bool left)
 {
     if (width > 64) {
-        // Wider than the columns ever are: padded by the string itself.
-        const std::string digits = std::to_string(value);
-        const size_t pad = static_cast<size_t>(width) > digits.size() ? static_cast<size_t>(width) - digits.size() : 0;
-        if (!left)
-            out.append(pad, ' ');
-        out += digits;
-        if (left)
-            out.append(pad, ' ');
+        out.append(Sprintf(left ? "%-*li" : "%*li", width, value));
         return;
     }
     char column[72];
@@ -350,16 +340,12 @@ void AppendRight(std::string& out, const char* text, size_t width)
 
 void AppendZeroPadded(std::string& out, long value, int width)
 {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    const char* q = DigitsBefore(end, Magnitude(value));
-    // The sign counts towards the width and stands before the zeros.
-    const size_t length = static_cast<size_t>(end - q) + (value < 0 ? 1 : 0);
-    if (value < 0)
-        out += '-';
-    if (width > 0 && static_cast<size_t>(width) > length)
-        out.append(static_cast<size_t>(width) - length, '0');
-    out.append(q, static_cast<size_t>(end - q));
+    if (width > 64) {
+        out.append(Sprintf("%0*li", width, value));
+        return;
+    }
+    char column[72];
+    out.append(column, static_cast<size_t>(PutZeroPadded(column, value, width) - column));
 }
 
 void AppendClock(std::string& out, long min, long sec)

@@ -73,6 +73,23 @@ inline char* PutInt(char* p, long value, int width, bool left = false)
         *p++ = ' ';
     return p;
 }
+// Writes what "%0<width>i" gives for the value at p and gives the end; p
+// must have room for max(width, 21) characters.
+inline char* PutZeroPadded(char* p, long value, int width)
+{
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* q = DigitsBefore(end, Magnitude(value));
+    // The sign counts towards the width and stands before the zeros.
+    long pad = width - (end - q) - (value < 0 ? 1 : 0);
+    if (value < 0)
+        *p++ = '-';
+    for (; pad > 0; --pad)
+        *p++ = '0';
+    while (q != end)
+        *p++ = *q++;
+    return p;
+}
 // Appends what "%-<width>s" gives for the text, or "%-<width>.<width>s"
 // when cut, without reading a format.
 void AppendLeft(std::string& out, const char* text, size_t width, bool cut = false);
