@@ -7,6 +7,7 @@
 #include "game/runpaths.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
+#include "shell/startup.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
 #include "shell/rpcommon.h"
@@ -57,26 +58,7 @@ protected:
     void TearDown() override
     {
         TformMain::runOpenDialog = [](QFileDialog& d) { return d.exec(); };
-        delete formLoadCareer;
-        formLoadCareer = nullptr;
-        delete formHelp;
-        formHelp = nullptr;
-        delete formLoadSeason;
-        formLoadSeason = nullptr;
-        delete formPlayer;
-        formPlayer = nullptr;
-        delete formColors;
-        formColors = nullptr;
-        delete formViewer;
-        formViewer = nullptr;
-        delete formReport;
-        formReport = nullptr;
-        delete formOptions;
-        formOptions = nullptr;
-        delete formLoadGame;
-        formLoadGame = nullptr;
-        delete formMain;
-        formMain = nullptr;
+        DestroyWindows();
     }
 
     // The window set as start-up makes it.

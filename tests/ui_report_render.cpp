@@ -68,16 +68,6 @@ protected:
     TempFolder temp;
 };
 
-int CountPixels(const QImage& image, QRect area, QColor color)
-{
-    int n = 0;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == color) ++n;
-    return n;
-}
-
 int PdfPageCount(const QString& path)
 {
     QFile file(path);

@@ -3,7 +3,8 @@
 // What the report tests share: canvases that record what is drawn where
 // (text with its place, colour and font; pictures with their rectangle), one
 // as a plain device for the screen and one as a real QPrinter whose pages
-// are counted by its own newPage, and a fresh temporary folder.
+// are counted by its own newPage, a count of pixels of one colour, and a
+// fresh temporary folder.
 #include "shell/fmreport.h"
 
 #include <QDir>
@@ -204,6 +205,17 @@ public:
 };
 
 // A fresh folder of this test's own, removed at the end.
+// How many pixels of the image's area have exactly the colour.
+inline int CountPixels(const QImage& image, QRect area, QColor color)
+{
+    int n = 0;
+    area = area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == color) ++n;
+    return n;
+}
+
 class TempFolder {
 public:
     TempFolder()

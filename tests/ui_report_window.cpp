@@ -138,16 +138,6 @@ protected:
     std::function<std::unique_ptr<QPrinter>()> savedPrinter;
 };
 
-int CountColor(const QImage& image, QRect area, QColor color)
-{
-    int n = 0;
-    area = area.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == color) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(ReportWindow, LayoutAsCreated)
@@ -175,10 +165,10 @@ TEST_F(ReportWindow, PaintShowsTheReport)
     const QImage shot = form->grab().toImage();
     const QColor red(255, 0, 0), black(0, 0, 0);
     // Hello under the panel, the red page marker one line lower.
-    EXPECT_GT(CountColor(shot, QRect(0, 25, 300, 16), black), 0);
-    EXPECT_EQ(CountColor(shot, QRect(0, 25, 300, 16), red), 0);
-    EXPECT_GT(CountColor(shot, QRect(0, 41, 300, 16), red), 0);
-    EXPECT_GT(CountColor(shot, QRect(0, 73, 400, 16), red), 0);
+    EXPECT_GT(CountPixels(shot, QRect(0, 25, 300, 16), black), 0);
+    EXPECT_EQ(CountPixels(shot, QRect(0, 25, 300, 16), red), 0);
+    EXPECT_GT(CountPixels(shot, QRect(0, 41, 300, 16), red), 0);
+    EXPECT_GT(CountPixels(shot, QRect(0, 73, 400, 16), red), 0);
 }
 
 TEST_F(ReportWindow, VerticalScrollNamesTheLineAndRepaints)

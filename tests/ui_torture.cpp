@@ -39,6 +39,7 @@
 #include "support/heapcount.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
+#include "support/viewgame.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
 
@@ -125,20 +126,7 @@ protected:
 
     void TearDown() override { DestroyWindows(); }
 
-    // Views the game as the launcher's View does and runs body inside the
-    // viewer's modal loop; the window is closed when body returns.
-    void View(const QString& name, const std::function<void()>& body)
-    {
-        formMain->gameXml = name;
-        bool ran = false;
-        QTimer::singleShot(0, viewer, [&] {
-            ran = true;
-            body();
-            viewer->close();
-        });
-        viewer->ShowGame(name);
-        EXPECT_TRUE(ran);
-    }
+    void View(const QString& name, const std::function<void()>& body) { ViewGame(viewer, name, body); }
 
     void Report(const Watcher& watcher, int written, size_t heapEarly)
     {

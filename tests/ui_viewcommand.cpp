@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
+#include "shell/startup.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
 #include "shell/rpcommon.h"
@@ -94,26 +95,7 @@ protected:
     void TearDown() override
     {
         closer.stop();
-        delete formLoadCareer;
-        formLoadCareer = nullptr;
-        delete formHelp;
-        formHelp = nullptr;
-        delete formLoadSeason;
-        formLoadSeason = nullptr;
-        delete formPlayer;
-        formPlayer = nullptr;
-        delete formColors;
-        formColors = nullptr;
-        delete formViewer;
-        formViewer = nullptr;
-        delete formReport;
-        formReport = nullptr;
-        delete formOptions;
-        formOptions = nullptr;
-        delete formLoadGame;
-        formLoadGame = nullptr;
-        delete formMain;
-        formMain = nullptr;
+        DestroyWindows();
     }
 
     // Closes the viewer as soon as it is up, noting what it shows.

@@ -26,6 +26,8 @@
 #include "shell/fmmain.h"
 #include "shell/rpcommon.h"
 #include "support/httpserver.h"
+#include "support/startdir.h"
+#include "support/viewgame.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
 
@@ -74,22 +76,9 @@ class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("fenwold_ui_viewer_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::create_directories(dir);
-        oldDir = fs::current_path();
-        fs::current_path(dir);
-
         // One launcher and one loader for the run, as at start-up; the
         // settings file follows each test's folder.
-        if (!formMain) formMain = new TformMain(QStringList{"fenwold"});
-        if (!formLoadGame) formLoadGame = new TformLoadGame;
-        settingsFile = (dir / "varuz.ini").string();
-        runPaths.startDir = dir.string();
-        formMain->startDir = QString::fromStdString(dir.string());
-        formMain->aliveFile.clear();
-        formMain->gameXml.clear();
+        UseStartFolder(dir);
 
         viewer = new TformViewer;
         formViewer = viewer;
@@ -101,35 +90,11 @@ protected:
     {
         delete viewer;
         formViewer = nullptr;
-        fs::current_path(oldDir);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
-    void Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    void Write(const std::string& name, const std::string& text) { start.Write(name, text); }
 
-    // Views the game from the launcher, as View does, and runs body inside
-    // the viewer's modal loop; the window is closed when body returns.
-    void View(const QString& name, const std::function<void()>& body)
-    {
-        formMain->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(formMain));
-        formMain->hide();
-        formMain->gameXml = name;
-        bool ran = false;
-        QTimer::singleShot(0, viewer, [&] {
-            ran = true;
-            EXPECT_TRUE(QTest::qWaitForWindowActive(viewer));
-            body();
-            viewer->close();
-        });
-        viewer->ShowGame(name);
-        EXPECT_TRUE(ran);
-    }
+    void View(const QString& name, const std::function<void()>& body) { ViewGameFromLauncher(viewer, name, body); }
 
     void Ticks(int n)
     {
@@ -138,7 +103,8 @@ protected:
 
     QString Status() const { return viewer->ui->lblInfo->text(); }
 
-    fs::path dir, oldDir;
+    TempStartDir start;
+    const fs::path dir = start.path();
     TformViewer* viewer = nullptr;
 };
 

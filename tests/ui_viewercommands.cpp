@@ -39,6 +39,8 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/rpcommon.h"
+#include "support/startdir.h"
+#include "support/viewgame.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
@@ -163,20 +165,7 @@ class ViewerCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("fenwold_ui_viewercommands_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::create_directories(dir);
-        oldDir = fs::current_path();
-        fs::current_path(dir);
-
-        if (!formMain) formMain = new TformMain(QStringList{"fenwold"});
-        if (!formLoadGame) formLoadGame = new TformLoadGame;
-        settingsFile = (dir / "varuz.ini").string();
-        runPaths.startDir = dir.string();
-        formMain->startDir = QString::fromStdString(dir.string());
-        formMain->aliveFile.clear();
-        formMain->gameXml.clear();
+        UseStartFolder(dir);
         formMain->viewOnly = false;
 
         viewer = new TformViewer;
@@ -201,36 +190,18 @@ protected:
         formColors = nullptr;
         delete viewer;
         formViewer = nullptr;
-        fs::current_path(oldDir);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
-    void Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    void Write(const std::string& name, const std::string& text) { start.Write(name, text); }
 
-    // Views the game from the launcher, as View does, and runs body inside
-    // the viewer's modal loop; the window is closed when body returns.
+    // The player and help windows are put away before the viewer closes.
     void View(const QString& name, const std::function<void()>& body)
     {
-        formMain->show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(formMain));
-        formMain->hide();
-        formMain->gameXml = name;
-        bool ran = false;
-        QTimer::singleShot(0, viewer, [&] {
-            ran = true;
-            EXPECT_TRUE(QTest::qWaitForWindowActive(viewer));
+        ViewGameFromLauncher(viewer, name, [&] {
             body();
             player->hide();
             help->hide();
-            viewer->close();
         });
-        viewer->ShowGame(name);
-        EXPECT_TRUE(ran);
     }
 
     void ViewSample(const std::function<void()>& body)
@@ -246,7 +217,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
     }
 
-    fs::path dir, oldDir;
+    TempStartDir start;
+    const fs::path dir = start.path();
     TformViewer* viewer = nullptr;
     TformColors* colors = nullptr;
     TformPlayer* player = nullptr;
