@@ -53,25 +53,10 @@ void AddPlay(QListWidget* list, const PlayEntry& entry, std::string& line)
     if (!text)
         text = "";
 
-    // Most plays fit on one line, which is then the text without the blanks
-    // and control characters at its ends, as the wrapper would give it.
-    const auto isSpaceOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    size_t end = std::strlen(text);
-    while (end > 0 && isSpaceOrControl(text[end - 1]))
-        --end;
-    if (end <= static_cast<size_t>(PlayWidth)) {
-        size_t from = 0;
-        while (from < end && isSpaceOrControl(text[from]))
-            ++from;
-        AddFirstLine(list, entry, text + from, end - from, line);
-        return;
-    }
-
-    TTextWrapper wrapper(PlayWidth);
-    wrapper.Append(text);
+    // The text is wrapped where it lies, without a wrapper's copy of it.
     bool first = true;
     char code = 0;
-    wrapper.ForEachLine([&](const char* piece, size_t n) {
+    ForEachWrappedLine(text, PlayWidth, [&](const char* piece, size_t n) {
         if (first) {
             first = false;
             code = AddFirstLine(list, entry, piece, n, line);
