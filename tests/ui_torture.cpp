@@ -225,7 +225,6 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
     // restarted on another port.
     std::mutex serverMutex;
     auto server = std::make_unique<testhttp::Server>(3600);
-    int connections = 0;
     std::string current = largegame::Make(1);
     server->Set("/game.xml", testhttp::Ok(current));
 
@@ -263,18 +262,17 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
         // Driven ticks inside the event loop, as fast as they come: every
         // sixteenth one fetches, and waits for the answer in a nested loop.
         auto tick = [&] {
-            const int before = viewer->fetchTicks;
             viewer->timerMonitorTimer();
-            if (viewer->fetchTicks < before) ++connections;
             watcher.Look();
             QCoreApplication::processEvents();
-            if (connections >= testhttp::Server::kMaxConnections - 20) {
+            // By the server's own count: the network layer retries a
+            // request that a cut-short answer broke.
+            if (server->Accepted() >= testhttp::Server::kMaxConnections - 20) {
                 std::lock_guard lock(serverMutex);
                 auto fresh = std::make_unique<testhttp::Server>(3600);
                 fresh->Set("/game.xml", testhttp::Ok(current));
                 viewer->gameUrl = fresh->Url("/game.xml");
                 server = std::move(fresh);
-                connections = 0;
             }
         };
         const auto end = Clock::now() + std::chrono::seconds(RunSeconds());

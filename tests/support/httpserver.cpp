@@ -160,12 +160,11 @@ int Server::RefusedPort()
 void Server::AcceptLoop(int lifetimeSeconds)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(lifetimeSeconds);
-    int accepted = 0;
-    while (!stop_ && Clock::now() < deadline && accepted < kMaxConnections) {
+    while (!stop_ && Clock::now() < deadline && accepted_ < kMaxConnections) {
         if (!WaitReadable(listenFd_, 20)) continue;
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        ++accepted;
+        ++accepted_;
         connections_.emplace_back(&Server::Serve, this, fd);
     }
     // Closing makes a late client see a refusal rather than hang.

@@ -59,6 +59,9 @@ public:
     QString Url(const std::string &path) const;
     // Requests seen for path so far (counted when the request is read).
     int Hits(const std::string &path) const;
+    // Connections taken so far, a client's own retries included; at
+    // kMaxConnections the server stops taking more.
+    int Accepted() const { return accepted_; }
 
     // A port on 127.0.0.1 where nothing listens, for "connection refused".
     static int RefusedPort();
@@ -70,6 +73,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::map<std::string, int> hits_;
