@@ -2,7 +2,7 @@
 # Both install what is missing first.
 
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
-            clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev
+            clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)

@@ -26,6 +26,8 @@ void ShowBox(BoxKind kind, const QString &text)
     }
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                     text, QMessageBox::Ok, QApplication::activeWindow());
+    // The texts quote file names and URLs, never mark-up.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -93,4 +95,12 @@ QStringList CapturedBoxes::texts() const
     QStringList list;
     for (const Box &b : boxes_) list << b.text;
     return list;
+}
+
+QString LiteralTitle(const QString &title)
+{
+    // Qt reads a lone "[*]" as the place of the modified mark and shows a
+    // doubled one as one.
+    QString doubled = title;
+    return doubled.replace("[*]", "[*][*]");
 }

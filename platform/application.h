@@ -42,6 +42,9 @@ void ShowError(const QString &text);
 // (names and URLs from the game files are such bytes).
 QString ExceptionText(const char *what);
 
+// A window title shown as it stands, "[*]" included.
+QString LiteralTitle(const QString &title);
+
 enum class BoxKind { Message, Error };
 using MessageBoxHook = std::function<void(BoxKind kind, const QString &title, const QString &text)>;
 

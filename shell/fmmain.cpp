@@ -7,6 +7,7 @@
 #include "game/helpers.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
+#include "platform/statusline.h"
 #include "shell/fmhelp.h"
 #include "shell/fmopt.h"
 #include "shell/formactivation.h"
@@ -20,6 +21,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
@@ -168,9 +171,25 @@ TformMain::TformMain(const QStringList& arguments, QWidget* parent)
     viewOnly = firstArgument == "-v";
     fetchOk = false;
     lblInfo->setText(QString());
+    ElideInMiddle(lblInfo);
+    // The game name is first in the tab order: typing at start-up goes there.
+    edXmlFile->setFocus();
 }
 
 TformMain::~TformMain() = default;
+
+void TformMain::keyPressEvent(QKeyEvent* e)
+{
+    // View is the window's default button: Enter presses it from whichever
+    // control passes the key on (Browse, the tab bar). The name boxes press
+    // it themselves and pass the key on as well.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & ~Qt::KeypadModifier) && btnView->isEnabled() && !qobject_cast<QLineEdit*>(focusWidget())) {
+        btnView->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
 
 bool TformMain::event(QEvent* e)
 {

@@ -446,7 +446,11 @@ TEST_F(PlayerWindow, ColourIsTakenWhenTheWindowBecomesVisible)
 TEST_F(PlayerWindow, UsableBesideTheModalViewer)
 {
     LoadGameText(ReadFile(kSamples / "lcgame.xml"));
+    // The window the viewer is opened from, as the launcher is.
     QWidget other(nullptr, Qt::Window);
+    other.show();
+    viewer->winId();
+    viewer->windowHandle()->setTransientParent(other.windowHandle());
     BlockWatch playerWatch, otherWatch;
     player->installEventFilter(&playerWatch);
     other.installEventFilter(&otherWatch);
@@ -457,7 +461,7 @@ TEST_F(PlayerWindow, UsableBesideTheModalViewer)
         QTest::qWait(20);
         ran = true;
         EXPECT_FALSE(playerWatch.blocked) << "the player window is blocked by the viewer";
-        EXPECT_TRUE(otherWatch.blocked) << "an unrelated window should be blocked";
+        EXPECT_TRUE(otherWatch.blocked) << "the window the viewer was opened from should be blocked";
         viewer->reject();
     });
     viewer->exec();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "game/fmloadg.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
+#include "platform/layoutfonts.h"
 #include "shell/fmmain.h"
 #include "shell/rpcommon.h"
 #include "support/httpserver.h"
@@ -220,8 +222,11 @@ TEST_F(ViewerTest, AliveFileEverySixTicksWhileViewing)
                     ASSERT_EQ(lines.size(), 4);
                     const QLocale locale = QLocale::system();
                     const QTime now = QTime::currentTime();
-                    EXPECT_TRUE(lines[0] == locale.toString(now, QLocale::LongFormat) ||
-                                lines[0] == locale.toString(now.addSecs(-1), QLocale::LongFormat))
+                    // The long time format without its time zone.
+                    QString format = locale.timeFormat(QLocale::LongFormat);
+                    format.remove(QRegularExpression("\\s*t+"));
+                    EXPECT_TRUE(lines[0] == locale.toString(now, format) ||
+                                lines[0] == locale.toString(now.addSecs(-1), format))
                         << lines[0].toStdString();
                     EXPECT_EQ(lines[1], locale.toString(QDate::currentDate(), QLocale::ShortFormat));
                     EXPECT_EQ(lines[2], "game.xml");
@@ -337,12 +342,12 @@ TEST_F(ViewerTest, MissingFileBoxOncePerRunThenStatusLine)
     EXPECT_EQ(viewer->windowTitle(), Caption("Late"));
 }
 
-TEST_F(ViewerTest, MissingFileKeepsThePreviousGame)
+TEST_F(ViewerTest, MissingFileShowsNoPreviousGame)
 {
     CapturedBoxes boxes;
     Write("game.xml", GameText("One"));
     View("game.xml", [&] {});
-    View("gone.xml", [&] { EXPECT_EQ(viewer->windowTitle(), Caption("One")); });
+    View("gone.xml", [&] { EXPECT_EQ(viewer->windowTitle(), "Game viewer"); });
     EXPECT_EQ(boxes.texts(), QStringList{"Could not find the game file gone.xml"});
 }
 
@@ -492,7 +497,7 @@ TEST_F(ViewerTest, LayoutPlacesAndFonts)
     ASSERT_EQ(viewer->ui->pageControl->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(viewer->ui->pageControl->tabText(i), captions[i]);
 
-    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const QString fixed = LayoutFixedFamily();
     const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     struct Case {
         QWidget* widget;
@@ -520,7 +525,7 @@ TEST_F(ViewerTest, LayoutPlacesAndFonts)
         const std::string name = c.widget->objectName().toStdString();
         EXPECT_EQ(c.widget->geometry(), c.place) << name;
         EXPECT_EQ(c.widget->font().family(), c.family) << name;
-        EXPECT_EQ(c.widget->font().pixelSize(), c.pixels) << name;
+        EXPECT_EQ(QFontInfo(c.widget->font()).pixelSize(), c.pixels) << name;
         EXPECT_EQ(c.widget->font().bold(), c.bold) << name;
     }
 

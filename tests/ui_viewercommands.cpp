@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -89,7 +90,7 @@ QString Caption(const std::string& site)
 
 int PixelSize(const QWidget* w)
 {
-    return w->font().pixelSize();
+    return QFontInfo(w->font()).pixelSize();
 }
 
 // Runs act once w is the modal window on the screen (a modal window's own
@@ -266,7 +267,11 @@ TEST_F(ViewerCommands, PlusEnlargesTheViewerOneStepAtTheScreensTopLeft)
         EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 13);
         u.pageControl->setCurrentWidget(u.tbSummary);
         QApplication::processEvents();
-        EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(), 13);
+        // A line is never lower than its font: the point the font grew by
+        // can outgrow the tenth the line grew by.
+        const QFontMetrics rows(u.lbVroster->font());
+        EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(),
+                  std::max(13, rows.ascent() + rows.descent()));
         EXPECT_EQ(u.lbPlays->property("itemHeight").toInt(), 15);   // 14 owner-drawn
 
         // "+" then "-" does not give the designed size back.
@@ -740,14 +745,14 @@ TEST_F(ViewerCommands, ResizeEnlargesTheMaximisedWindowAtTheFirstActivationOnly)
         EXPECT_TRUE(viewer->isMaximized());
         EXPECT_EQ(viewer->scaleSteps, 3);
         EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 14);   // 12, 13, 14
-        EXPECT_EQ(PixelSize(u.lblBoardHomeid), 15);
+        EXPECT_EQ(PixelSize(u.lblBoardHomeid), 16);                    // 13 pixels and 2 points
         EXPECT_EQ(u.pnlTop->height(), 92);                              // 77, 84, 92
         EXPECT_EQ(player->size(), QSize(774, 580));
     });
     // Later activations leave the size alone.
     ViewSample([&] {
         EXPECT_EQ(viewer->scaleSteps, 3);
-        EXPECT_EQ(PixelSize(viewer->ui->lblBoardHomeid), 15);
+        EXPECT_EQ(PixelSize(viewer->ui->lblBoardHomeid), 16);
     });
 }
 

@@ -27,6 +27,7 @@
 #include <QPrinterInfo>
 #include <QShowEvent>
 #include <QTextCursor>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ void SetMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines)
 TformPlayer::TformPlayer(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TformPlayer>())
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // A window of its own beside the viewer, not a dialog kept above it.
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     UseLayoutFonts(this);
     btnPrint = ui->btnPrint;
     lblGameStats = ui->lblGameStats;
@@ -124,7 +126,20 @@ TformPlayer::TformPlayer(QWidget* parent) : QDialog(parent), ui(std::make_unique
     btnCopy = ui->btnCopy;
     lblPlays = ui->lblPlays;
     memoPlays = ui->memoPlays;
-    for (QLabel* label : {lblGameStats, lblPlays}) label->adjustSize();
+    // The captions hold names from the game file, never mark-up.
+    for (QLabel* label : {lblGameStats, lblPlays}) {
+        label->setTextFormat(Qt::PlainText);
+        label->adjustSize();
+    }
+    // The twelve lines of a goalie's game, season and career rows: at the
+    // layout's 11 pixels a line of the fixed face takes 13 pixels of the
+    // memo, twelve of them more than its 151; at 10 pixels, without the
+    // frame and the editor's inner margin, they fit.
+    QFont stats = memoStats->font();
+    stats.setPointSizeF(stats.pointSizeF() * 10 / 11);
+    memoStats->setFont(stats);
+    memoStats->setFrameShape(QFrame::NoFrame);
+    memoStats->document()->setDocumentMargin(0);
 }
 
 TformPlayer::~TformPlayer() = default;
@@ -148,17 +163,34 @@ void TformPlayer::ShowPlayer(int team, const char* uni)
     CopyField(playerUni, uni);
     FillStats(*line);
     FillPlays(*line);
-    setWindowTitle(decodeForDisplay(Sprintf("#%s - %s", line->uni, line->name)));
+    setWindowTitle(LiteralTitle(decodeForDisplay(Sprintf("#%s - %s", line->uni, line->name))));
 
-    // The viewer runs modally and would block every other window; a window
-    // it owns stays usable beside it.
-    if (formViewer && formViewer->windowHandle()) {
-        winId();
-        windowHandle()->setTransientParent(formViewer->windowHandle());
-    }
+    if (!isVisible()) PlaceBesideViewer();
     show();
     raise();
     activateWindow();
+}
+
+// Right of the viewer where the screen has room, else left of it, else at
+// the screen's edge on the roomier side; so the user need not move it to
+// pick another player.
+void TformPlayer::PlaceBesideViewer()
+{
+    if (!formViewer || !formViewer->isVisible()) return;
+    const QScreen* screen = formViewer->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect viewer = formViewer->frameGeometry();
+    const QSize size = frameGeometry().size();
+    const int top = std::clamp(viewer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    if (viewer.right() + size.width() <= room.right())
+        move(viewer.right() + 1, top);
+    else if (viewer.left() - size.width() >= room.left())
+        move(viewer.left() - size.width(), top);
+    else if (room.right() - viewer.right() >= viewer.left() - room.left())
+        move(room.right() + 1 - size.width(), top);
+    else
+        move(room.left(), top);
 }
 
 void TformPlayer::RefreshPlayer()

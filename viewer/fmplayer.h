@@ -62,6 +62,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void PlaceBesideViewer();
     std::unique_ptr<Ui::TformPlayer> ui;
 };
 

@@ -11,6 +11,8 @@
 #include "shell/formactivation.h"
 #include "shell/rpcommon.h"
 #include "viewer/fmcolors.h"
+#include "viewer/fmplayer.h"
+#include "platform/statusline.h"
 #include "ui_fmviewer.h"
 
 #include <QDate>
@@ -20,10 +22,14 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTime>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -48,6 +54,44 @@ bool IsExistingFile(const QString& name)
 {
     std::error_code ec;
     return !name.isEmpty() && std::filesystem::is_regular_file(FilePath(name), ec);
+}
+
+// Why a file could not be loaded, as the system words it (" (Permission
+// denied)"), or nothing when it could be read but held no whole game.
+QString LoadFailureReason(const QString& name)
+{
+    const std::string path = FilePath(name);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    std::string reason;
+    if (ec) {
+        reason = ec.message();
+    } else if (std::filesystem::is_directory(status)) {
+        reason = std::make_error_code(std::errc::is_a_directory).message();
+    } else if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        reason = std::strerror(errno);
+    }
+    return reason.empty() ? QString() : " (" + QString::fromLocal8Bit(reason) + ")";
+}
+
+// The locale's long time format less its time zone ("t" outside quotes, and
+// the blank before it): the programs that read the alive file read a clock.
+QString TimeFormatWithoutZone(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == '\'') quoted = !quoted;
+        if (!quoted && c == 't') {
+            while (kept.endsWith(' ')) kept.chop(1);
+            continue;
+        }
+        kept += c;
+    }
+    return kept.trimmed();
 }
 
 void SetBackground(QWidget* w, ViewerColor c)
@@ -77,11 +121,35 @@ TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformVie
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // Run modally, it blocks only the windows it was opened from: the player
+    // window beside it stays usable without being kept above it.
+    setWindowModality(Qt::WindowModal);
     UseLayoutFonts(this);
     for (QLabel* label : findChildren<QLabel*>())
         if (label->property("autoSize").toBool()) label->adjustSize();
     for (QListWidget* list : findChildren<QListWidget*>())
         list->setItemDelegate(new FixedLineDelegate(list));
+
+    // The status line ends where the buttons begin; a longer path or URL is
+    // shown shortened in the middle, whole in its tooltip.
+    const QRect info = ui->lblInfo->geometry();
+    ui->lblInfo->setGeometry(info.x(), info.y(), ui->btnHelp->x() - 4 - info.x(), info.height());
+    ElideInMiddle(ui->lblInfo);
+    // Enter belongs to the control with the focus (a player list opens the
+    // player): no button of the viewer is pressed by it.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label != ui->lblPaused) layoutTexts.emplace_back(label, label->text());
+    for (QWidget* w : {static_cast<QWidget*>(ui->btn1st), static_cast<QWidget*>(ui->btn2nd),
+                       static_cast<QWidget*>(ui->btn3rd), static_cast<QWidget*>(ui->btn4th),
+                       static_cast<QWidget*>(ui->btn5th), static_cast<QWidget*>(ui->btn6th),
+                       static_cast<QWidget*>(ui->btn7th), static_cast<QWidget*>(ui->lblBoardVtol),
+                       static_cast<QWidget*>(ui->lblBoardHtol)})
+        layoutHidden.emplace_back(w, w->isHidden());
+    layoutCaption = windowTitle();
 
     ui->pnlTop->installEventFilter(this);
     ui->lblPaused->installEventFilter(this);
@@ -237,7 +305,12 @@ void TformViewer::ShowGame(const QString& gameName)
     gameFile = path;
     fileStamp = FileStamp{};
     FileTimeChanged(FilePath(gameFile).c_str(), fileStamp);
-    ReloadGame();
+    // The pages must never show the game viewed before under this one's
+    // name: the same two teams may have played yesterday. An http game is
+    // fetched by the first tick, which reports its failure.
+    if (!ReloadGame())
+        ShowLayoutState(gameUrl.isEmpty() ? "Could not load: " + gameFile + LoadFailureReason(gameFile)
+                                          : QString());
 
     const char* const captions[] = {"1st", "2nd", "3rd", "4th", "OT", "OT2", "OT3"};
     QPushButton* const buttons[] = {ui->btn1st, ui->btn2nd, ui->btn3rd, ui->btn4th,
@@ -254,14 +327,29 @@ void TformViewer::ShowGame(const QString& gameName)
     exec();
 }
 
-void TformViewer::ReloadGame()
+bool TformViewer::ReloadGame()
 {
     if (formLoadGame->LoadGameFile(FilePath(gameFile))) {
         UpdateDisplay();
-    } else {
-        // Incomplete or missing: keep what is shown and try again next tick.
-        fileStamp = FileStamp{};
+        return true;
     }
+    // Incomplete or missing: keep what is shown and try again next tick.
+    fileStamp = FileStamp{};
+    return false;
+}
+
+void TformViewer::ShowLayoutState(const QString& status)
+{
+    setWindowTitle(layoutCaption);
+    for (const auto& [label, text] : layoutTexts) {
+        label->setText(text);
+        if (label->property("autoSize").toBool()) label->adjustSize();
+    }
+    for (const auto& [w, hidden] : layoutHidden) w->setHidden(hidden);
+    for (QListWidget* list : findChildren<QListWidget*>()) list->clear();
+    if (!status.isEmpty()) ui->lblInfo->setText(status);
+    // It shows a player of the game before.
+    if (formPlayer) formPlayer->hide();
 }
 
 void TformViewer::ReportMissingGameFile()
@@ -298,7 +386,12 @@ void TformViewer::timerMonitorTimer()
     if (fetchTicks > fetchPeriod && !paused && !gameUrl.isEmpty()) {
         const QString url = gameUrl;
         try {
+            // A request made while a fetch runs is refused and tells nothing.
+            const bool refused = fetchBusy;
             FetchUrl(url, "game.xml", false);
+            // Otherwise the status line would name "game.xml", which stays
+            // as it was.
+            if (!refused && !formMain->fetchOk) ui->lblInfo->setText("Could not load: " + url);
         } catch (const std::exception& e) {
             // A server that stays away would otherwise raise a box every 16
             // ticks; the status line says it once and the next fetch retries.
@@ -316,7 +409,7 @@ void TformViewer::WriteAliveFile()
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
-    const QString text = locale.toString(QTime::currentTime(), QLocale::LongFormat) + "\r\n" +
+    const QString text = locale.toString(QTime::currentTime(), TimeFormatWithoutZone(locale)) + "\r\n" +
                          locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
                          formMain->gameXml + "\r\n" +
                          ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";

@@ -13,10 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/helpers.h"
 
 class QKeyEvent;
+class QLabel;
 class QListWidget;
 class QPrinter;
 class QPainter;
@@ -53,8 +56,9 @@ public:
     // Views a local path or an http URL; returns when the window is closed.
     // An error of the loader leaves before the window is shown.
     void ShowGame(const QString& gameName);
-    // Loads gameFile once; refreshes the display when the load completed.
-    void ReloadGame();
+    // Loads gameFile once; refreshes the display when the load completed,
+    // and tells whether it did.
+    bool ReloadGame();
     // Puts the five colours on the pages' panels, headings and lists.
     void ApplyColors();
 
@@ -96,9 +100,17 @@ protected:
 
 private:
     void ReportMissingGameFile();
+    // The pages as the layout has them, as before the first game of a run;
+    // the status line says why no game shows.
+    void ShowLayoutState(const QString& status);
     void WriteAliveFile();
     void SetBoardColor(ViewerColor c);
     void PlacePausedNotice();
+    // What ShowLayoutState puts back: the labels' texts and the controls
+    // the layout hides, taken at construction.
+    std::vector<std::pair<QLabel*, QString>> layoutTexts;
+    std::vector<std::pair<QWidget*, bool>> layoutHidden;
+    QString layoutCaption;
 
 public:
     // ---- http fetch (fmviewer_fetch.cpp) ----

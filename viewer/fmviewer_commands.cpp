@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -337,6 +338,10 @@ void TformViewer::ScaleViewer(int step)
             ScaleControl(s.control, step, factor);
     }
 
+    // The notice keeps to the right edge of the scoreboard, wherever the
+    // scaling put it.
+    PlacePausedNotice();
+
     if (formPlayer) {
         formPlayer->resize(Scaled(formPlayer->width(), factor), Scaled(formPlayer->height(), factor));
         ScaleControl(formPlayer->lblGameStats, step, factor);
@@ -362,9 +367,20 @@ void TformViewer::ScaleMemo(QWidget* control, int step, float factor)
     control->setGeometry(Scaled(g.x(), factor), Scaled(g.y(), factor), Scaled(g.width(), factor),
                          Scaled(g.height(), factor));
     AddToFontSize(control, step);
+    auto* label = qobject_cast<QLabel*>(control);
+    if (!label) return;
     // A label sized to its text takes the size of its text in the new font.
-    if (control->property("autoSize").toBool())
-        if (auto* label = qobject_cast<QLabel*>(control)) label->adjustSize();
+    if (control->property("autoSize").toBool()) {
+        label->adjustSize();
+        return;
+    }
+    // A point more of font outgrows a tenth more of box at the larger steps
+    // (and a point less shrinks slower at the smallest): a box of fixed size
+    // stays at least one line of its font high.
+    const QFontMetrics metrics(label->font());
+    const int line = metrics.ascent() + metrics.descent() + label->contentsMargins().top() +
+                     label->contentsMargins().bottom();
+    if (label->height() < line) label->resize(label->width(), line);
 }
 
 void TformViewer::ScaleListBox(QListWidget* list, int step, float factor, QWidget* heading)

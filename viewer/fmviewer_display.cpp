@@ -9,6 +9,7 @@
 #include "game/gameops.h"
 #include "game/gamerecord.h"
 #include "game/helpers.h"
+#include "platform/application.h"
 #include "viewer/fmplayer.h"
 #include "viewer/pagetext.h"
 #include "ui_fmviewer.h"
@@ -59,7 +60,7 @@ void TformViewer::UpdateDisplay()
     const GameRecord& g = gameRecord;
     InstallLineDrawers();
 
-    setWindowTitle(decodeForDisplay(Sprintf("%s vs %s, %s at %s", TeamName(0), TeamName(1), g.gameDate, g.location)));
+    setWindowTitle(LiteralTitle(decodeForDisplay(Sprintf("%s vs %s, %s at %s", TeamName(0), TeamName(1), g.gameDate, g.location))));
     // The loaded path is a file name of this system, not a text of the record.
     ui->lblInfo->setText(QFile::decodeName(formLoadGame->fileName.c_str()));
     if (ui->lblInfo->property("autoSize").toBool())

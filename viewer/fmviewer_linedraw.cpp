@@ -2,6 +2,8 @@
 // character, which picks the line's colours and is not drawn.
 #include "viewer/fmviewer.h"
 
+#include "platform/layoutfonts.h"
+
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -29,8 +31,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int height = list->property("itemHeight").toInt();
-        if (height > 0)
+        if (const int height = ListLineHeight(list))
             size.setHeight(height);
         return size;
     }

@@ -285,14 +285,22 @@ QString DecodeBytes(const char* bytes, size_t n)
     QString shown = QString::fromLatin1(bytes, static_cast<qsizetype>(n));
     if (NeedsMending(bytes, n)) {
         char16_t* out = reinterpret_cast<char16_t*>(shown.data());
+        size_t kept = 0;
         for (size_t i = 0; i < n; ++i) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == '\r')
-                out[i] = u'\n';
-            else if (byte >= 0x80 && byte <= 0x9F)
+            if (byte == '\r') {
+                // The loader joins a value's lines with CR LF: one break.
+                if (i + 1 < n && bytes[i + 1] == '\n')
+                    ++i;
+                out[kept++] = u'\n';
+            } else if (byte >= 0x80 && byte <= 0x9F) {
                 // Every character of the code page lies in the basic plane.
-                out[i] = static_cast<char16_t>(win1252::ToUnicode(byte));
+                out[kept++] = static_cast<char16_t>(win1252::ToUnicode(byte));
+            } else {
+                out[kept++] = out[i];
+            }
         }
+        shown.truncate(static_cast<qsizetype>(kept));
     }
     return shown;
 }

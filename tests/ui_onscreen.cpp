@@ -1,0 +1,569 @@
+// What the user sees on the screen, rendered offscreen with the real
+// widgets: every label's lines inside its box and clear of its siblings,
+// list lines as tall as their font and columns inside the lists, at every
+// enlargement step; the status lines; the pages after a View that failed;
+// and the windows' keys, focus and plain texts.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/fmloadc.h"
+#include "game/fmloadg.h"
+#include "game/fmloads.h"
+#include "game/keplist.h"
+#include "platform/application.h"
+#include "platform/layoutfonts.h"
+#include "shell/fmmain.h"
+#include "support/httpserver.h"
+#include "support/startdir.h"
+#include "support/viewgame.h"
+#include "ui_fmviewer.h"
+#include "viewer/fmplayer.h"
+#include "viewer/fmviewer.h"
+
+namespace fs = std::filesystem;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const fs::path kSamples = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples";
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Name(const QWidget* w)
+{
+    return w->objectName().toStdString();
+}
+
+// The lines a label breaks its text into, in its box.
+int LineCount(const QLabel* label)
+{
+    const QRect box = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRectF need = QFontMetricsF(label->font()).boundingRect(QRectF(0, 0, box.width(), 100000), flags,
+                                                                  label->text());
+    return qRound(need.height() / QFontMetricsF(label->font()).lineSpacing());
+}
+
+// Where the label's text leaves ink, in its parent's coordinates.
+QRect InkRect(const QLabel* label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const_cast<QLabel*>(label)->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRgb background =
+        label->autoFillBackground() ? label->palette().color(label->backgroundRole()).rgba() : qRgba(0, 0, 0, 0);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) ink |= QRect(x, y, 1, 1);
+    return ink.translated(label->pos());
+}
+
+// The label's lines fit its box (a status line that shortens its text only
+// in height), and no sibling stacked above it lies over its text.
+void ExpectLabelShown(const QLabel* label, const std::string& where)
+{
+    if (label->text().isEmpty()) return;
+    const QRect box = label->contentsRect();
+    const QFontMetrics metrics(label->font());
+    const int lines = LineCount(label);
+    const int height = metrics.ascent() + metrics.descent() + (lines - 1) * metrics.lineSpacing();
+    EXPECT_LE(height, box.height()) << Name(label) << " " << where << ": " << lines << " lines below its box";
+    if (label->objectName() != "lblInfo" && !label->wordWrap())
+        for (const QString& line : label->text().split('\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), box.width())
+                << Name(label) << " " << where << ": text beyond its box: " << line.toStdString();
+
+    const QRect ink = InkRect(label);
+    const QObjectList& siblings = label->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+        const auto* other = qobject_cast<const QWidget*>(siblings[i]);
+        // The pause notice lies over the scoreboard's end on purpose.
+        if (!other || !other->isVisible() || other->objectName() == "lblPaused") continue;
+        EXPECT_FALSE(other->geometry().intersects(ink))
+            << Name(label) << " " << where << ": covered by " << Name(other);
+    }
+}
+
+// Rows at least as tall as the list's font, and every line within the
+// list's width (an owner-drawn line's colour code is not drawn).
+void ExpectListShown(const QListWidget* list, const std::string& where)
+{
+    if (list->count() == 0) return;
+    const QFontMetrics metrics(list->font());
+    const bool ownerDrawn = !dynamic_cast<const FixedLineDelegate*>(list->itemDelegate());
+    EXPECT_GE(list->visualItemRect(list->item(0)).height(), metrics.ascent() + metrics.descent())
+        << Name(list) << " " << where << ": rows shorter than the font";
+    for (int i = 0; i < list->count(); ++i) {
+        QString line = list->item(i)->text();
+        if (ownerDrawn) line = line.mid(1);
+        EXPECT_LE(metrics.horizontalAdvance(line), list->viewport()->width())
+            << Name(list) << " " << where << ": line " << i << " wider than the list";
+    }
+}
+
+void ExpectWindowShown(const QWidget* window, const std::string& where)
+{
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible()) ExpectLabelShown(label, where);
+    for (const QListWidget* list : window->findChildren<QListWidget*>())
+        if (list->isVisible()) ExpectListShown(list, where);
+}
+
+// Every line of a memo without scrolling, none wider than the memo.
+void ExpectMemoWhole(const QPlainTextEdit* memo, const std::string& where)
+{
+    EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0) << Name(memo) << " " << where << ": lines below the fold " << memo->viewport()->height() << " " << memo->document()->size().height() << " " << memo->document()->documentMargin() << " " << memo->frameWidth();
+    const QFontMetrics metrics(memo->font());
+    for (const QString& line : memo->toPlainText().split('\n'))
+        EXPECT_LE(metrics.horizontalAdvance(line), memo->viewport()->width())
+            << Name(memo) << " " << where << ": " << line.toStdString();
+}
+
+void Settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+class OnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseStartFolder(start.path());
+        if (!formLoadSeason) formLoadSeason = new TformLoadSeason;
+        if (!formLoadCareer) formLoadCareer = new TformLoadCareer;
+        for (int t = 0; t < 2; ++t) {
+            KepListFree(SeasonLists[t]);
+            KepListFree(CareerLists[t]);
+        }
+        viewer = new TformViewer;
+        formViewer = viewer;
+        viewer->timerMonitor.stop();
+        player = new TformPlayer;
+        formPlayer = player;
+    }
+
+    void TearDown() override
+    {
+        formPlayer = nullptr;
+        delete player;
+        formViewer = nullptr;
+        delete viewer;
+    }
+
+    void LoadSeasonsAndCareers()
+    {
+        ASSERT_TRUE(formLoadSeason->LoadSeason(0, (kSamples / "vseas.xml").string()));
+        ASSERT_TRUE(formLoadSeason->LoadSeason(1, (kSamples / "hseas.xml").string()));
+        formLoadCareer->LoadCareer(0, (kSamples / "vcar.xml").string());
+        formLoadCareer->LoadCareer(1, (kSamples / "hcar.xml").string());
+    }
+
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) viewer->timerMonitorTimer();
+    }
+
+    QString Status() const { return viewer->ui->lblInfo->text(); }
+
+    TempStartDir start;
+    TformViewer* viewer = nullptr;
+    TformPlayer* player = nullptr;
+};
+
+// ---- text that fits
+
+// The last step at which the enlarged viewer (640 x 480 times 1.1 a step)
+// still fits a 1280 x 1024 screen.
+constexpr int kLargestSteps = 7;
+
+TEST_F(OnScreen, EveryPageAndThePlayerWindowFitAtEveryScale)
+{
+    LoadSeasonsAndCareers();
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        Ui::TformViewer& u = *viewer->ui;
+        ASSERT_GT(u.lbVroster->count(), 0);
+        auto checkAll = [&](const std::string& scale) {
+            for (int page = 0; page < u.pageControl->count(); ++page) {
+                u.pageControl->setCurrentIndex(page);
+                Settle();
+                ExpectWindowShown(viewer, scale + ", page " + u.pageControl->tabText(page).toStdString());
+            }
+            // A goalie shows the most lines: statistics and goalie rows for
+            // game, season and career.
+            for (const auto& [team, uni] : {std::pair{0, "4"}, std::pair{1, "2"}}) {
+                player->ShowPlayer(team, uni);
+                Settle();
+                const std::string where = scale + ", player " + uni;
+                ExpectWindowShown(player, where);
+                ExpectMemoWhole(player->memoStats, where);
+            }
+            player->hide();
+        };
+        checkAll("normal size");
+        ASSERT_EQ(player->memoStats->toPlainText().split('\n').size(), 12);
+
+        viewer->btnPauseClick();   // the pause notice is scaled with the rest
+        QTest::mouseClick(u.btnMinus, Qt::LeftButton);
+        ASSERT_EQ(viewer->scaleSteps, 0);
+        checkAll("smallest size");
+        for (int step = 1; step <= kLargestSteps; ++step) {
+            QTest::mouseClick(u.btnPlus, Qt::LeftButton);
+            Settle();
+            // The notice stays at the right edge of the scoreboard.
+            EXPECT_EQ(u.lblPaused->geometry().right(), u.pnlTop->width() - 1) << step;
+            checkAll("step +" + std::to_string(step));
+        }
+        viewer->btnPauseClick();
+    });
+}
+
+TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
+{
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        Ui::TformViewer& u = *viewer->ui;
+        const double board = u.lblBoardTmInfo->font().pointSizeF();
+        const double list = u.lbVroster->font().pointSizeF();
+        const double memo = player->memoStats->font().pointSizeF();
+        ASSERT_GT(board, 0);
+        QTest::mouseClick(u.btnPlus, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(u.lblBoardTmInfo->font().pointSizeF(), board + 1);
+        EXPECT_DOUBLE_EQ(u.lbVroster->font().pointSizeF(), list + 1);
+        EXPECT_DOUBLE_EQ(player->memoStats->font().pointSizeF(), memo + 1);
+        QTest::mouseClick(u.btnMinus, Qt::LeftButton);
+        QTest::mouseClick(u.btnMinus, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(u.lblBoardTmInfo->font().pointSizeF(), board - 1);
+    });
+}
+
+TEST_F(OnScreen, LayoutFontsAreTheFixedFaceAtTheLayoutsPixels)
+{
+    Ui::TformViewer& u = *viewer->ui;
+    EXPECT_EQ(LayoutFixedFamily(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(u.lblBoardTmInfo->font()).family(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(u.lblBoardTmInfo->font()).pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(u.lblBoardHscore->font()).pixelSize(), 24);
+}
+
+TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
+{
+    Ui::TformViewer& u = *viewer->ui;
+    const struct {
+        QLabel* mark;
+        char16_t triangle;
+    } marks[] = {{u.lblBoardVhasball, 0x25C0}, {u.lblBoardHhasball, 0x25B6}};
+    for (const auto& m : marks) {
+        EXPECT_EQ(m.mark->text(), QString(QChar(m.triangle))) << Name(m.mark);
+        EXPECT_TRUE(m.mark->fontMetrics().inFont(QChar(m.triangle))) << Name(m.mark);
+        ExpectLabelShown(m.mark, "design time");
+    }
+}
+
+// ---- status lines
+
+TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
+{
+    const QString longName = "/" + QString("very-long-folder/").repeated(12) + "todays-game.xml";
+    struct Case {
+        QLabel* line;
+        int end;   // the first pixel the line must leave free
+    };
+    formMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formMain));
+    const Case cases[] = {
+        {viewer->ui->lblInfo, viewer->ui->btnHelp->x()},
+        {formMain->lblInfo, formMain->pnlBot->contentsRect().right() + 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LE(c.line->geometry().right(), c.end - 1) << Name(c.line->window());
+        c.line->setText(longName);
+        c.line->grab();   // painted as on the screen
+        EXPECT_EQ(c.line->text(), longName);
+        EXPECT_EQ(c.line->toolTip(), longName);
+        const QString shown = c.line->fontMetrics().elidedText(longName, Qt::ElideMiddle, c.line->contentsRect().width());
+        EXPECT_TRUE(shown.startsWith("/very-long-folder") && shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("todays-game.xml")) << shown.toStdString();
+
+        c.line->setText("short.xml");
+        c.line->grab();
+        EXPECT_EQ(c.line->toolTip(), "");
+    }
+    formMain->hide();
+}
+
+// ---- a failed View
+
+struct FailedView {
+    const char* name;
+    std::function<void(TempStartDir&)> make;
+    const char* reason;   // in the status line, or empty
+};
+
+class FailedViewTest : public OnScreen, public ::testing::WithParamInterface<FailedView> {};
+
+TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
+{
+    const FailedView& c = GetParam();
+    Ui::TformViewer& u = *viewer->ui;
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [] {});
+    ASSERT_GT(u.lbVroster->count(), 0);
+    ASSERT_NE(viewer->windowTitle(), "Game viewer");
+    player->ShowPlayer(0, "4");
+
+    c.make(start);
+    const QString name = "today.xml";
+    CapturedBoxes boxes;
+    ViewGame(viewer, name, [&] {
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+        EXPECT_EQ(u.lblBoardVisid->text(), "XXXXXXXX");
+        EXPECT_EQ(u.lblBoardHscore->text(), "000");
+        EXPECT_EQ(u.lblBoardTmInfo->text(), "TmInfo");
+        EXPECT_EQ(u.lblSummaryTeams->text(), "Teams");
+        EXPECT_EQ(u.lbVroster->count(), 0);
+        EXPECT_EQ(u.lbSummary->count(), 0);
+        EXPECT_EQ(u.lbPlays->count(), 0);
+        EXPECT_FALSE(player->isVisible());
+        EXPECT_EQ(Status(), "Could not load: " + name + QString::fromUtf8(c.reason));
+
+        // The scorer's program writes the game: the next tick shows it.
+        std::error_code ec;
+        fs::remove_all(start.path() / "today.xml", ec);
+        start.Write("today.xml", ReadFile(kSamples / "lcgame.xml"));
+        viewer->fileStamp = FileStamp{};
+        Ticks(1);
+        EXPECT_GT(u.lbVroster->count(), 0);
+        EXPECT_NE(viewer->windowTitle(), "Game viewer");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailedViewTest,
+    ::testing::Values(
+        FailedView{"garbage", [](TempStartDir& d) { d.Write("today.xml", "this is no game\n"); }, ""},
+        FailedView{"empty", [](TempStartDir& d) { d.Write("today.xml", ""); }, ""},
+        FailedView{"halfwritten", [](TempStartDir& d) { d.Write("today.xml", "<?xml version=\"1.0\"?>\n<lcgame>\n"); }, ""},
+        FailedView{"directory", [](TempStartDir& d) { fs::create_directories(d.path() / "today.xml"); },
+                   " (Is a directory)"},
+        FailedView{"missing", [](TempStartDir&) {}, " (No such file or directory)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnScreen, AnUnreadableGameSaysWhy)
+{
+    start.Write("today.xml", ReadFile(kSamples / "lcgame.xml"));
+    fs::permissions(start.path() / "today.xml", fs::perms::none);
+    if (::access((start.path() / "today.xml").c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads files without read permission";
+    ViewGame(viewer, "today.xml", [&] {
+        EXPECT_EQ(Status(), "Could not load: today.xml (Permission denied)");
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+    });
+}
+
+TEST_F(OnScreen, AGameUrlThatFailsSaysSoInsteadOfTheLocalName)
+{
+    testhttp::Server server;
+    server.Set("/good.xml", testhttp::Ok(ReadFile(kSamples / "lcgame.xml")));
+    const QString missing = server.Url("/today.xml");   // answers 404
+    Ui::TformViewer& u = *viewer->ui;
+
+    ViewGame(viewer, server.Url("/good.xml"), [&] {
+        Ticks(2);   // fetched, then loaded
+        EXPECT_GT(u.lbVroster->count(), 0);
+    });
+    ViewGame(viewer, missing, [&] {
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+        EXPECT_EQ(u.lbVroster->count(), 0);
+        Ticks(1);
+        EXPECT_EQ(Status(), "Could not load: " + missing);
+        Ticks(16);   // the next fetch fails the same way
+        EXPECT_EQ(server.Hits("/today.xml"), 2);
+        EXPECT_EQ(Status(), "Could not load: " + missing);
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+    });
+}
+
+// ---- windows that behave like separate windows
+
+TEST_F(OnScreen, ThePlayerWindowIsUsableBesideTheModalViewerAndNotKeptAboveIt)
+{
+    struct BlockWatch : QObject {
+        bool* blocked;
+        explicit BlockWatch(bool* b) : blocked(b) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowBlocked) *blocked = true;
+            if (e->type() == QEvent::WindowUnblocked) *blocked = false;
+            return false;
+        }
+    };
+    bool blocked = false;
+    BlockWatch watch(&blocked);
+    player->installEventFilter(&watch);
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        player->ShowPlayer(0, "4");
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(player));
+        QTest::qWait(20);
+        EXPECT_EQ(player->windowHandle()->transientParent(), nullptr);
+        EXPECT_FALSE(player->windowFlags() & Qt::WindowStaysOnTopHint);
+        // Beside the viewer as far as the screen allows, not centred over it.
+        EXPECT_NE(player->frameGeometry().center().x(), viewer->frameGeometry().center().x());
+        // Both take input while the viewer runs modally.
+        EXPECT_FALSE(blocked) << "the player window is blocked by the viewer";
+        QTest::mouseClick(player->btnDone, Qt::LeftButton);
+        EXPECT_FALSE(player->isVisible());
+    });
+}
+
+TEST_F(OnScreen, EnterOnAViewerListOrTheTabBarPressesNoButton)
+{
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        Ui::TformViewer& u = *viewer->ui;
+        for (QPushButton* b : viewer->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(b->isDefault()) << Name(b);
+            EXPECT_FALSE(b->autoDefault()) << Name(b);
+        }
+        bool clicked = false;
+        QObject::connect(u.btn1st, &QPushButton::clicked, [&] { clicked = true; });
+        u.pageControl->setCurrentWidget(u.tbTeam);
+        for (QWidget* w : {static_cast<QWidget*>(u.lbTeamGoals), static_cast<QWidget*>(u.pageControl->tabBar())}) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        EXPECT_FALSE(clicked);
+
+        // Enter on a player list still opens the player.
+        u.pageControl->setCurrentWidget(u.tbSummary);
+        u.lbVroster->setFocus();
+        u.lbVroster->setCurrentRow(0);
+        QTest::keyClick(u.lbVroster, Qt::Key_Return);
+        EXPECT_TRUE(player->isVisible());
+        EXPECT_FALSE(clicked);
+        player->hide();
+    });
+}
+
+TEST_F(OnScreen, TheLauncherStartsInTheGameNameAndEnterPressesView)
+{
+    formMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(formMain));
+    EXPECT_EQ(QApplication::focusWidget(), formMain->edXmlFile);
+
+    // View is only counted here: the button's own handler is set aside.
+    using Handler = void (TformMain::*)();
+    QObject::disconnect(formMain->btnView, &QPushButton::clicked, formMain, nullptr);
+    int views = 0;
+    const auto counter = QObject::connect(formMain->btnView, &QPushButton::clicked, [&] { ++views; });
+    for (QWidget* w : {static_cast<QWidget*>(formMain->edXmlFile), static_cast<QWidget*>(formMain->edSeasonXmlVis),
+                       static_cast<QWidget*>(formMain->btnBrowseGame),
+                       static_cast<QWidget*>(formMain->pgMain->tabBar())}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    QObject::disconnect(counter);
+    QObject::connect(formMain->btnView, &QPushButton::clicked, formMain, static_cast<Handler>(&TformMain::btnViewClick));
+    EXPECT_EQ(views, 4);
+    formMain->hide();
+}
+
+TEST_F(OnScreen, TheAliveFileNamesNoTimeZone)
+{
+    const fs::path alive = start.path() / "alive.txt";
+    formMain->aliveFile = QString::fromStdString(alive.string());
+    start.Write("game.xml", ReadFile(kSamples / "lcgame.xml"));
+    ViewGame(viewer, "game.xml", [&] { Ticks(1); });
+    const std::string text = ReadFile(alive);
+    const std::string first = text.substr(0, text.find("\r\n"));
+    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first.find("UTC"), std::string::npos) << first;
+    // The clock is there as the locale writes it: its seconds as well.
+    const QTime read = QLocale::system().toTime(QString::fromStdString(first), format.left(format.indexOf('t')).trimmed());
+    EXPECT_TRUE(read.isValid()) << first;
+}
+
+TEST_F(OnScreen, TextsFromFilesAreShownAsTheyStand)
+{
+    std::string game = ReadFile(kSamples / "lcgame.xml");
+    const std::string from = "name=\"Cael Northey\"";
+    ASSERT_NE(game.find(from), std::string::npos);
+    game.replace(game.find(from), from.size(), "name=\"&lt;i&gt;Hob [*]\"");
+    start.Write("game.xml", game);
+    ViewGame(viewer, "game.xml", [&] {
+        player->ShowPlayer(1, "4");
+        ASSERT_TRUE(player->isVisible());
+        EXPECT_EQ(player->lblGameStats->textFormat(), Qt::PlainText);
+        EXPECT_EQ(player->lblPlays->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(player->lblGameStats->text().contains("<i>Hob [*]"));
+        // The title shows "[*]" itself, not the place of a modified mark.
+        EXPECT_TRUE(player->windowHandle()->title().contains("<i>Hob [*]")) << player->windowHandle()->title().toStdString();
+        player->hide();
+    });
+}
+
+TEST_F(OnScreen, AValueOnTwoLinesBreaksOnce)
+{
+    std::string game = ReadFile(kSamples / "lcgame.xml");
+    const std::string note = "Attendance is a Fenwick Commons record";
+    ASSERT_NE(game.find(note), std::string::npos);
+    // Written on two lines in the file; the loader joins them with CR LF.
+    game.replace(game.find(note), note.size(), "Attendance is a\nFenwick Commons record");
+    start.Write("game.xml", game);
+    ViewGame(viewer, "game.xml", [&] {
+        const QString notes = viewer->ui->lblSummaryNotes->text();
+        EXPECT_TRUE(notes.contains("Attendance is a\nFenwick Commons record")) << notes.toStdString();
+        EXPECT_FALSE(notes.contains("\n\n")) << notes.toStdString();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The scoreboard empties the possession marks and hides the time-outs left:
+// the viewer's help must not promise them.
+TEST(HelpText, DescribesOnlyWhatTheViewerShows)
+{
+    const std::string help = ReadFile(fs::path(FENWOLD_SOURCE_DIR) / "data" / "hviewer.rtf");
+    ASSERT_FALSE(help.empty());
+    for (const char* promise : {"has the ball", "possession", "time-outs", "timeouts"})
+        EXPECT_EQ(help.find(promise), std::string::npos) << promise;
+}
+
+}  // namespace
