@@ -5,7 +5,6 @@
 // and the windows' keys, focus and plain texts.
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -535,6 +534,23 @@ TEST_F(OnScreen, TextsFromFilesAreShownAsTheyStand)
         EXPECT_TRUE(player->windowHandle()->title().contains("<i>Hob [*]")) << player->windowHandle()->title().toStdString();
         player->hide();
     });
+}
+
+TEST_F(OnScreen, MessageBoxesShowNamesAsTheyStand)
+{
+    const QString text = "Could not load: <b>today</b>.xml";
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        }
+    });
+    ShowMessage(text);   // a real box: no hook is set
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(OnScreen, AValueOnTwoLinesBreaksOnce)
