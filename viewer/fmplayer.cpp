@@ -25,9 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>

@@ -7,12 +7,12 @@
 #include "game/fmloadg.h"
 #include "game/helpers.h"
 #include "platform/application.h"
+#include "platform/statusline.h"
 #include "shell/fmmain.h"
 #include "shell/formactivation.h"
 #include "shell/rpcommon.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
-#include "platform/statusline.h"
 #include "ui_fmviewer.h"
 
 #include <QDate>
