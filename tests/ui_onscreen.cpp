@@ -335,6 +335,11 @@ struct FailedView {
     const char* reason;   // in the status line, or empty
 };
 
+void PrintTo(const FailedView& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FailedViewTest : public OnScreen, public ::testing::WithParamInterface<FailedView> {};
 
 TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
