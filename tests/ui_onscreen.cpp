@@ -528,8 +528,12 @@ TEST_F(OnScreen, TextsFromFilesAreShownAsTheyStand)
     const std::string from = "name=\"Cael Northey\"";
     ASSERT_NE(game.find(from), std::string::npos);
     game.replace(game.find(from), from.size(), "name=\"&lt;i&gt;Hob [*]\"");
+    const std::string site = "location=\"Fenwick Commons Field\"";
+    ASSERT_NE(game.find(site), std::string::npos);
+    game.replace(game.find(site), site.size(), "location=\"Field [*]\"");
     start.Write("game.xml", game);
     ViewGame(viewer, "game.xml", [&] {
+        EXPECT_TRUE(viewer->windowHandle()->title().endsWith("at Field [*]")) << viewer->windowHandle()->title().toStdString();
         player->ShowPlayer(1, "4");
         ASSERT_TRUE(player->isVisible());
         EXPECT_EQ(player->lblGameStats->textFormat(), Qt::PlainText);
