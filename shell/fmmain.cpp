@@ -9,8 +9,8 @@
 #include "platform/application.h"
 #include "shell/fmhelp.h"
 #include "shell/fmopt.h"
-#include "shell/formactivation.h"
-#include "shell/rpcommon.h"
+#include "platform/formactivation.h"
+#include "platform/rpcommon.h"
 #include "viewer/fmviewer.h"
 
 #include <QCloseEvent>
@@ -299,7 +299,7 @@ void TformMain::btnViewClick(QObject* Sender)
         if (name.isEmpty()) continue;
         bool loaded = false;
         if (IsHttpName(name)) {
-            formViewer->FetchUrl(name, "seas.xml", true);
+            fetchOk = formViewer->FetchUrl(name, "seas.xml", true);
             if (fetchOk) loaded = formLoadSeason->LoadSeason(team, "seas.xml");
         } else {
             loaded = formLoadSeason->LoadSeason(team, LocalName(name));
@@ -311,7 +311,7 @@ void TformMain::btnViewClick(QObject* Sender)
         const QString& name = careers[team];
         if (name.isEmpty()) continue;
         if (IsHttpName(name)) {
-            formViewer->FetchUrl(name, "car.xml", true);
+            fetchOk = formViewer->FetchUrl(name, "car.xml", true);
             if (fetchOk) formLoadCareer->LoadCareer(team, "car.xml");
         } else {
             formLoadCareer->LoadCareer(team, LocalName(name));
@@ -333,7 +333,7 @@ void TformMain::btnViewClick(QObject* Sender)
 
     hide();
     try {
-        formViewer->ShowGame(gameXml);
+        formViewer->ShowGame(gameXml, aliveFile, viewOnly);
     } catch (...) {
         show();
         throw;

@@ -23,8 +23,9 @@
 #include "game/fmloadg.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
+#include "shell/startup.h"
 #include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
@@ -82,6 +83,7 @@ protected:
 
         viewer = new TformViewer;
         formViewer = viewer;
+        ConnectViewer(formViewer);
         // Most tests drive the ticks themselves.
         viewer->timerMonitor.stop();
     }

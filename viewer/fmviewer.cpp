@@ -7,9 +7,8 @@
 #include "game/fmloadg.h"
 #include "game/helpers.h"
 #include "platform/application.h"
-#include "shell/fmmain.h"
-#include "shell/formactivation.h"
-#include "shell/rpcommon.h"
+#include "platform/formactivation.h"
+#include "platform/rpcommon.h"
 #include "viewer/fmcolors.h"
 #include "ui_fmviewer.h"
 
@@ -221,8 +220,11 @@ void TformViewer::ApplyColors()
     }
 }
 
-void TformViewer::ShowGame(const QString& gameName)
+void TformViewer::ShowGame(const QString& gameName, const QString& aliveFile, bool viewOnly)
 {
+    this->gameName = gameName;
+    this->aliveFile = aliveFile;
+    this->viewOnly = viewOnly;
     QString path = gameName;
     // Only the lower-case scheme names a URL; "HTTP..." is a local name.
     if (path.startsWith("http", Qt::CaseSensitive)) {
@@ -291,7 +293,7 @@ void TformViewer::timerMonitorTimer()
     ++aliveTicks;
     if (monitoring && aliveTicks > 5) {
         aliveTicks = 0;
-        if (!formMain->aliveFile.isEmpty()) WriteAliveFile();
+        if (!aliveFile.isEmpty()) WriteAliveFile();
     }
 
     ++fetchTicks;
@@ -312,13 +314,13 @@ void TformViewer::WriteAliveFile()
 {
     // Written beside and renamed into place, so a reader never sees half a
     // file; in a folder where nothing can be created, written in place.
-    QSaveFile file(formMain->aliveFile);
+    QSaveFile file(aliveFile);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
     const QString text = locale.toString(QTime::currentTime(), QLocale::LongFormat) + "\r\n" +
                          locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
-                         formMain->gameXml + "\r\n" +
+                         gameName + "\r\n" +
                          ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
     file.write(text.toLocal8Bit());
     file.commit();
