@@ -32,7 +32,7 @@
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
-#include "viewer/textwrapper.h"
+#include "pages/textwrapper.h"
 
 namespace fs = std::filesystem;
 

@@ -135,9 +135,6 @@ public:
     void FillTeamStats();
     void FillGoalieStats(int t);
     void FillPlayerStats(int t);
-    void AppendStatHeadings(std::string& buf);
-    void AppendStatValues(std::string& buf, const BoxLine& line);
-    void ScrollToLast(QListWidget* list, int n);
     void ShowPeriodButtons();
     void FillPlayByPlay(int period);
     void FillSummary();
