@@ -12,12 +12,16 @@ namespace {
 
 QString DecodeBytes(const char* bytes, size_t n)
 {
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(n));
-    for (size_t i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        // Every character of the code page lies in the basic plane.
-        shown += byte == '\r' ? QChar(u'\n') : QChar(static_cast<char16_t>(win1252::ToUnicode(byte)));
+    // Windows-1252 is Latin-1 but for the bytes 0x80 to 0x9F; a carriage
+    // return is a label's line break.
+    QString shown = QString::fromLatin1(bytes, static_cast<qsizetype>(n));
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u == u'\r')
+            c = QChar(u'\n');
+        else if (u >= 0x80 && u <= 0x9F)
+            // Every character of the code page lies in the basic plane.
+            c = QChar(static_cast<char16_t>(win1252::ToUnicode(static_cast<unsigned char>(u))));
     }
     return shown;
 }
