@@ -336,7 +336,7 @@ int main(int argc, char** argv)
         formViewer->close();
     });
     formMain->gameXml = QString::fromStdString(gamePath);
-    formViewer->ShowGame(QString::fromStdString(gamePath));
+    formViewer->ShowGame(QString::fromStdString(gamePath), formMain->aliveFile, formMain->viewOnly);
 
     benchmark::Shutdown();
     DestroyWindows();

@@ -33,34 +33,45 @@ int UniKey(const BoxLine& line)
 }
 
 // The pages sort both rosters several times a refresh. Sorting each line's
-// key with its place and then moving every line once gives the very order
-// that sorting the lines themselves gives (the sort's steps depend on the
-// comparisons alone, and comparing the keys answers as comparing the lines
-// does), without the hundreds of 444-byte moves and key readings per sort.
+// key with its place in the file and then moving every line once keeps
+// players whose keys tie in the order the file listed them, whatever sort
+// ran before, without the hundreds of 444-byte moves and key readings of
+// sorting the lines themselves.
 template <typename Key>
 void SortBothRosters(Key key)
 {
-    for (auto& roster : gameRecord.rosters) {
-        std::pair<int, int> order[RosterSize];   // key, place
-        for (int i = 0; i < RosterSize; ++i) order[i] = {key(roster[i]), i};
-        std::sort(std::begin(order), std::end(order),
-                  [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-        // Line i takes the line from place order[i].second. Each cycle of
-        // that permutation is walked once with one line held aside, so a
-        // line moves once and no second roster is built and copied back.
+    for (int t = 0; t < 2; ++t) {
+        BoxLine* roster = gameRecord.rosters[t];
+        uint8_t* places = gameRecord.rosterPlaces[t];
+        struct Order {
+            int key;
+            int place;
+            int from;
+        };
+        Order order[RosterSize];
+        for (int i = 0; i < RosterSize; ++i) order[i] = {key(roster[i]), places[i], i};
+        // Stable, so that lines of one place (a record never reset) keep
+        // their order as well.
+        std::stable_sort(std::begin(order), std::end(order), [](const Order& a, const Order& b) {
+            return a.key != b.key ? a.key < b.key : a.place < b.place;
+        });
+        // Line i takes the line from place order[i].from. Each cycle of that
+        // permutation is walked once with one line held aside, so a line
+        // moves once and no second roster is built and copied back.
         bool done[RosterSize] = {};
         for (int start = 0; start < RosterSize; ++start) {
-            if (done[start] || order[start].second == start) continue;
+            if (done[start] || order[start].from == start) continue;
             const BoxLine held = roster[start];
             int i = start;
-            while (order[i].second != start) {
-                roster[i] = roster[order[i].second];
+            while (order[i].from != start) {
+                roster[i] = roster[order[i].from];
                 done[i] = true;
-                i = order[i].second;
+                i = order[i].from;
             }
             roster[i] = held;
             done[i] = true;
         }
+        for (int i = 0; i < RosterSize; ++i) places[i] = static_cast<uint8_t>(order[i].place);
     }
 }
 

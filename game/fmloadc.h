@@ -18,9 +18,6 @@ struct CareerLine {
 // One list per team (0 visitor, 1 home) of owned CareerLine items, in file
 // order; never sorted.
 extern KepList CareerLists[2];
-// The player being read: his start tag clears it whole, his end tag stores a
-// copy when the row in effect is "TOTAL".
-extern CareerLine careerWorkLine;
 
 class TformLoadCareer {
 public:
@@ -45,6 +42,9 @@ public:
 
     TickXMLp parserCareer;
     KepList *curList = nullptr;
+    // The player being read: his start tag clears it whole, his end tag
+    // stores a copy when the row in effect is "TOTAL".
+    CareerLine careerWorkLine{};
 
 private:
     void ReadPlayer(TickXMLp &parser);

@@ -15,8 +15,6 @@
 // One list per team (0 visitor, 1 home) of owned BoxLine items, in the order
 // the players stand in the file; never sorted.
 extern KepList SeasonLists[2];
-// The player being read: his start tag clears it, his end tag stores a copy.
-extern BoxLine seasonWorkLine;
 
 class TformLoadSeason {
 public:
@@ -45,6 +43,8 @@ public:
     TickXMLp parserSeason;
     KepList *curList = nullptr;
     bool loaded = false;
+    // The player being read: his start tag clears it, his end tag stores a copy.
+    BoxLine seasonWorkLine{};
 
 private:
     void ReadPlayer(TickXMLp &parser);

@@ -41,6 +41,7 @@ void ResetTeam(int team, uint8_t flags)
         for (BoxLine& line : g.rosters[team]) ClearCounters(line);
     }
     if (flags & ResetRosterIdentities) {
+        for (int i = 0; i < RosterSize; ++i) g.rosterPlaces[team][i] = static_cast<uint8_t>(i);
         for (BoxLine& line : g.rosters[team]) {
             FillBlanks(line.name, sizeof line.name - 1);
             FillBlanks(line.uni, sizeof line.uni - 1);

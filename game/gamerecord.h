@@ -247,6 +247,10 @@ struct GameRecord {
     // Handed out only by FindOrAddPlayerByUni when a full roster has no
     // "TM" line; never reset, sorted or shown.
     BoxLine rosterOverflow[2];
+    // Where each roster line stood when its roster was last reset, moved
+    // with the line by the sorts: a file fills the lines in its own order,
+    // and players whose sort keys tie keep that order through every sort.
+    uint8_t rosterPlaces[2][RosterSize];
     ShowFlags showFlags;
     char notes[NoteSlots][61];
 };

@@ -8,6 +8,11 @@
 #include <cstddef>
 
 struct KepList {
+    KepList() = default;
+    // A copy would share the items and free them a second time.
+    KepList(const KepList&) = delete;
+    KepList& operator=(const KepList&) = delete;
+
     int capacity = 0;
     int count = 0;
     int sortColumn = 1;    // first byte of the sort key, counted from 1

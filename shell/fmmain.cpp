@@ -10,8 +10,8 @@
 #include "platform/statusline.h"
 #include "shell/fmhelp.h"
 #include "shell/fmopt.h"
-#include "shell/formactivation.h"
-#include "shell/rpcommon.h"
+#include "platform/formactivation.h"
+#include "platform/rpcommon.h"
 #include "viewer/fmviewer.h"
 
 #include <QCloseEvent>
@@ -318,7 +318,7 @@ void TformMain::btnViewClick(QObject* Sender)
         if (name.isEmpty()) continue;
         bool loaded = false;
         if (IsHttpName(name)) {
-            formViewer->FetchUrl(name, "seas.xml", true);
+            fetchOk = formViewer->FetchUrl(name, "seas.xml", true);
             if (fetchOk) loaded = formLoadSeason->LoadSeason(team, "seas.xml");
         } else {
             loaded = formLoadSeason->LoadSeason(team, LocalName(name));
@@ -330,7 +330,7 @@ void TformMain::btnViewClick(QObject* Sender)
         const QString& name = careers[team];
         if (name.isEmpty()) continue;
         if (IsHttpName(name)) {
-            formViewer->FetchUrl(name, "car.xml", true);
+            fetchOk = formViewer->FetchUrl(name, "car.xml", true);
             if (fetchOk) formLoadCareer->LoadCareer(team, "car.xml");
         } else {
             formLoadCareer->LoadCareer(team, LocalName(name));
@@ -352,7 +352,7 @@ void TformMain::btnViewClick(QObject* Sender)
 
     hide();
     try {
-        formViewer->ShowGame(gameXml);
+        formViewer->ShowGame(gameXml, aliveFile, viewOnly);
     } catch (...) {
         show();
         throw;

@@ -1,8 +1,8 @@
 #pragma once
 // The launcher: the program's main window. The user names the game file and
 // the optional season and career files here and starts the viewer with View.
-// Its constructor fixes the run's switches that the other windows read from
-// formMain: start folder, work-file name, alive-file path, view-only mode.
+// Its constructor fixes the run's switches: start folder, work-file name,
+// alive-file path, view-only mode; View hands the viewer what it needs.
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>

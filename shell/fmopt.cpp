@@ -3,8 +3,8 @@
 #include "ui_fmopt.h"
 
 #include "shell/fmmain.h"
-#include "shell/formactivation.h"
-#include "shell/rpcommon.h"
+#include "platform/formactivation.h"
+#include "platform/rpcommon.h"
 
 #include <QCloseEvent>
 

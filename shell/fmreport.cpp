@@ -5,7 +5,7 @@
 #include "game/helpers.h"
 #include "platform/application.h"
 #include "platform/win1252.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

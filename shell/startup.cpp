@@ -12,6 +12,8 @@
 #include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
 
+#include <QLabel>
+
 #include <exception>
 
 namespace {
@@ -32,6 +34,7 @@ void CreateWindows(const QStringList& arguments)
     formLoadGame = new TformLoadGame;
     formOptions = new TformOptions;
     formViewer = new TformViewer;
+    ConnectViewer(formViewer);
     formColors = new TformColors;
     formPlayer = new TformPlayer;
     formLoadSeason = new TformLoadSeason;
@@ -41,6 +44,16 @@ void CreateWindows(const QStringList& arguments)
     // exit(), not quit(): quit() would close the other windows first and
     // run their close handlers (the options window would store its place).
     QObject::connect(formMain, &TformMain::OnClose, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void ConnectViewer(TformViewer* viewer)
+{
+    viewer->echoStatus = [](const QString& text) {
+        if (formMain) formMain->lblInfo->setText(text);
+    };
+    viewer->showHelp = [] {
+        if (formMain) formMain->Viewer1Click();
+    };
 }
 
 void DestroyWindows()

@@ -7,6 +7,12 @@
 // end the message loop. arguments: the command line, program name first.
 void CreateWindows(const QStringList& arguments);
 
+class TformViewer;
+
+// Lets the viewer echo its fetch status on the launcher's status line and
+// open the help, as CreateWindows does for the run's viewer.
+void ConnectViewer(TformViewer* viewer);
+
 // Destroys the windows, last created first.
 void DestroyWindows();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +20,9 @@ std::vector<std::string> Texts(const KepList& list)
     for (int i = 0; i < KepListCount(list); ++i) out.push_back(static_cast<const char*>(KepListGet(list, i)));
     return out;
 }
+
+// A copy would free the same items twice: the list cannot be copied.
+static_assert(!std::is_copy_constructible_v<KepList> && !std::is_copy_assignable_v<KepList>);
 
 TEST(KepList, StartsEmptyAndFreeIsHarmless)
 {

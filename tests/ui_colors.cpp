@@ -20,7 +20,7 @@
 
 #include "platform/application.h"
 #include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/startdir.h"
 #include "ui_fmcolors.h"
 #include "viewer/fmcolors.h"
@@ -82,6 +82,8 @@ protected:
         viewer = std::make_unique<TformViewer>();
         formViewer = viewer.get();
         viewer->timerMonitor.stop();
+        // As the launcher hands it to the viewer with the game.
+        viewer->viewOnly = formMain->viewOnly;
         colors = std::make_unique<TformColors>();
         formColors = colors.get();
     }

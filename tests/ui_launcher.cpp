@@ -10,7 +10,7 @@
 #include "shell/startup.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/startdir.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
@@ -75,6 +75,7 @@ protected:
         formLoadGame = new TformLoadGame;
         formReport = new TformReport;
         formViewer = new TformViewer;
+        ConnectViewer(formViewer);
         formColors = new TformColors;
         formPlayer = new TformPlayer;
         formLoadSeason = new TformLoadSeason;

@@ -4,7 +4,7 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/startdir.h"
 
 #include <QAction>

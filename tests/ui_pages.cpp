@@ -1,7 +1,7 @@
 // The scoreboard and the seven pages after a completed load: every label and
 // list line against a checked-in expected file per game, the colours of the
-// owner-drawn lists on a rendered image, the display switches, the summary
-// order and the play-by-play word wrapper.
+// owner-drawn lists on a rendered image, the display switches and the
+// summary order.
 //
 // FENWOLD_UPDATE_GOLDEN=1 rewrites the expected files from what the pages
 // show; review the diff before committing it.
@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 #include <cstdlib>
@@ -32,7 +33,6 @@
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
-#include "viewer/textwrapper.h"
 
 namespace fs = std::filesystem;
 
@@ -261,6 +261,83 @@ namespace {
 fs::path Fixture(const char* name)
 {
     return fs::path(FENWOLD_TEST_DATA) / "pages" / name;
+}
+
+// ---- a refresh that changes a few lines ----
+
+// What a list shows: its rows, the current row, the selected rows and the
+// first line in view.
+std::string ListState(const QListWidget* list)
+{
+    std::string state = list->objectName().toStdString() + " current " + std::to_string(list->currentRow()) +
+                        " selected " + std::to_string(list->selectedItems().size()) + " top " +
+                        std::to_string(list->verticalScrollBar()->value()) + "\n";
+    for (int i = 0; i < list->count(); ++i)
+        state += list->item(i)->text().toStdString() + "\n";
+    return state;
+}
+
+// A live rewrite that changes a goal's season count and two plays: only the
+// rows whose text changed are touched, and every list then shows what a
+// viewer that loads the new file afresh shows, whatever the user had picked
+// or scrolled to before.
+TEST_F(PagesTest, ARefreshTouchesOnlyChangedRowsAndShowsWhatARefillShows)
+{
+    std::string text = ReadFile(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    dir.Write("before.xml", text);
+    Load(dir.path() / "before.xml");
+
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("type=\"EV\" seasong=\"13\"", "type=\"EV\" seasong=\"14\"");
+    replace("text=\"Turnover by FENW Rafe Coombe.\"", "text=\"Turnover by FENW Rafe Coombe, stick check.\"");
+    replace("text=\"Turnover by FENW Kit Ambrey.\"", "text=\"Turnover by FENW Kit Ambrey, out of bounds.\"");
+    dir.Write("after.xml", text);
+
+    const QList<QListWidget*> lists = viewer->findChildren<QListWidget*>();
+    std::vector<QStringList> before;
+    for (QListWidget* list : lists) {
+        before.push_back(Lines(list));
+        // The user picked a row and scrolled to the end.
+        if (list->count() > 1) {
+            list->setCurrentRow(1);
+            list->scrollToBottom();
+        }
+    }
+    std::vector<std::unique_ptr<QSignalSpy>> changed, inserted, removed;
+    for (QListWidget* list : lists) {
+        changed.push_back(std::make_unique<QSignalSpy>(list->model(), &QAbstractItemModel::dataChanged));
+        inserted.push_back(std::make_unique<QSignalSpy>(list->model(), &QAbstractItemModel::rowsInserted));
+        removed.push_back(std::make_unique<QSignalSpy>(list->model(), &QAbstractItemModel::rowsRemoved));
+    }
+    Load(dir.path() / "after.xml");
+
+    // A viewer whose lists are filled from empty.
+    TformViewer fresh;
+    fresh.timerMonitor.stop();
+    ASSERT_TRUE(formLoadGame->LoadGameFile((dir.path() / "after.xml").string()));
+    fresh.UpdateDisplay();
+
+    int differing = 0, touched = 0;
+    for (int i = 0; i < lists.size(); ++i) {
+        QListWidget* list = lists[i];
+        SCOPED_TRACE(list->objectName().toStdString());
+        const QStringList after = Lines(list);
+        ASSERT_EQ(after.size(), before[i].size());
+        for (int row = 0; row < after.size(); ++row)
+            differing += after[row] != before[i][row];
+        touched += changed[i]->size();
+        EXPECT_EQ(inserted[i]->size(), 0);
+        EXPECT_EQ(removed[i]->size(), 0);
+        EXPECT_EQ(ListState(list), ListState(fresh.findChild<QListWidget*>(list->objectName())));
+    }
+    // The two plays of the 1st period, the goal on the scoring and the
+    // summary page.
+    EXPECT_EQ(differing, 4);
+    EXPECT_EQ(touched, differing);
 }
 
 // ---- the scoreboard ----
@@ -554,59 +631,6 @@ TEST_F(PagesTest, ALongListOpensWithItsLastLinesInView)
     // A short list stays at its top.
     Load(Fixture("overtime.xml"));
     EXPECT_EQ(ui().lbSummary->verticalScrollBar()->value(), 0);
-}
-
-// ---- the word wrapper ----
-
-std::vector<std::string> Wrap(int width, const std::string& text)
-{
-    TTextWrapper wrapper(width);
-    wrapper.Append(text.c_str());
-    KepList lines;
-    KepListInitDefault(lines);
-    wrapper.WrapInto(lines);
-    std::vector<std::string> out;
-    for (int i = 0; i < KepListCount(lines); ++i)
-        out.emplace_back(static_cast<const char*>(KepListItem(lines, i)));
-    KepListFree(lines);
-    return out;
-}
-
-TEST(TextWrapper, BreaksAtTheLastBlankOfEachWindow)
-{
-    using Lines = std::vector<std::string>;
-    const std::string letters80(80, 'a');
-    struct Case {
-        int width;
-        std::string text;
-        Lines lines;
-    } cases[] = {
-        {9, "aaaa bbbb cccc dddd", {"aaaa bbbb", "cccc", "dddd"}},
-        {10, std::string(23, 'x'), {std::string(10, 'x'), std::string(10, 'x'), "xxx"}},
-        {80, letters80, {letters80}},
-        {80, letters80 + "b", {letters80, "b"}},
-        {80, std::string(79, 'a') + " b", {std::string(79, 'a'), "b"}},
-        // A piece of exactly the width followed by a blank stays whole.
-        {5, "abcde fgh", {"abcde", "fgh"}},
-        // A run of blanks across a break leaves an empty line.
-        {5, "abcde     fghij", {"abcde", "", "fghi", "j"}},
-        {80, "", {""}},
-        {80, "   \t\r\n", {""}},
-        {10, "  lead and trail  \t", {"lead and", "trail"}},
-        // Bytes above 127 are letters, never blanks.
-        {4, "\xBD\xBD\xBD\xBD\xBD", {"\xBD\xBD\xBD\xBD", "\xBD"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Wrap(c.width, c.text), c.lines) << "width " << c.width << ": \"" << c.text << "\"";
-}
-
-TEST(TextWrapper, AppendJoinsTheTextsGiven)
-{
-    TTextWrapper wrapper(80);
-    wrapper.Append("one ");
-    wrapper.Append(nullptr);
-    wrapper.Append("two");
-    EXPECT_EQ(wrapper.text, "one two");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "ui_report_support.hpp"
 
 #include "platform/application.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "ui_report_support.hpp"
 
 #include "platform/application.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 
 #include <QTest>
 #include <QWidget>

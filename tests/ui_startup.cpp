@@ -6,7 +6,7 @@
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "shell/startup.h"
 #include "support/startdir.h"
 #include "viewer/fmcolors.h"

@@ -11,7 +11,7 @@
 #include "shell/startup.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "viewer/fmcolors.h"
@@ -84,6 +84,7 @@ protected:
         formOptions = new TformOptions;
         formReport = new TformReport;
         formViewer = new TformViewer;
+        ConnectViewer(formViewer);
         formColors = new TformColors;
         formPlayer = new TformPlayer;
         formLoadSeason = new TformLoadSeason;

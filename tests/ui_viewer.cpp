@@ -25,8 +25,9 @@
 #include "game/runpaths.h"
 #include "platform/application.h"
 #include "platform/layoutfonts.h"
+#include "shell/startup.h"
 #include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
@@ -84,6 +85,7 @@ protected:
 
         viewer = new TformViewer;
         formViewer = viewer;
+        ConnectViewer(formViewer);
         // Most tests drive the ticks themselves.
         viewer->timerMonitor.stop();
     }

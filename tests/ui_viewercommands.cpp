@@ -39,7 +39,8 @@
 #include "platform/application.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "shell/startup.h"
+#include "platform/rpcommon.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
 #include "ui_fmviewer.h"
@@ -171,6 +172,7 @@ protected:
 
         viewer = new TformViewer;
         formViewer = viewer;
+        ConnectViewer(viewer);
         viewer->timerMonitor.stop();
         colors = new TformColors;
         formColors = colors;

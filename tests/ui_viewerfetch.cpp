@@ -16,6 +16,7 @@
 
 #include "platform/application.h"
 #include "shell/fmmain.h"
+#include "shell/startup.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
@@ -32,6 +33,7 @@ protected:
         if (!formMain) formMain = new TformMain(QStringList{"fenwold"});
         viewer = new TformViewer;
         formViewer = viewer;
+        ConnectViewer(viewer);
         // The ticks are driven by the tests that need them.
         viewer->timerMonitor.stop();
         formMain->lblInfo->setText("launcher");
@@ -55,6 +57,11 @@ protected:
         EXPECT_EQ(viewer->ui->lblInfo->text(), text);
         EXPECT_EQ(formMain->lblInfo->text(), text);
     }
+    // A fetch as the launcher makes it, keeping the outcome.
+    void Fetch(const QString& url, const QString& target, bool report)
+    {
+        fetchOk = viewer->FetchUrl(url, target, report);
+    }
     // The flag, the cursor and the state every fetch must give back.
     void ExpectIdle() const
     {
@@ -65,6 +72,7 @@ protected:
     TempStartDir dir;
     testhttp::Server server;
     TformViewer* viewer = nullptr;
+    bool fetchOk = false;
 };
 
 TEST_F(ViewerFetch, SuccessCopiesTheBodyToEachTarget)
@@ -90,9 +98,9 @@ TEST_F(ViewerFetch, SuccessCopiesTheBodyToEachTarget)
     CapturedBoxes boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        formMain->fetchOk = false;
-        viewer->FetchUrl(server.Url(c.path), c.target, c.report);
-        EXPECT_TRUE(formMain->fetchOk);
+        fetchOk = false;
+        Fetch(server.Url(c.path), c.target, c.report);
+        EXPECT_TRUE(fetchOk);
         EXPECT_EQ(Read("body.htm"), c.body);
         EXPECT_EQ(Read(c.target.toStdString()), c.body);
         ExpectStatusLines(c.target);
@@ -110,10 +118,10 @@ TEST_F(ViewerFetch, ErrorAnswerLeavesTheTargetAndReportsOnlyWhenAsked)
     dir.Write("game.xml", "earlier game");
 
     CapturedBoxes boxes;
-    formMain->fetchOk = true;
+    fetchOk = true;
     const QString seasUrl = server.Url("/seas.xml");
-    viewer->FetchUrl(seasUrl, "seas.xml", true);
-    EXPECT_FALSE(formMain->fetchOk);
+    Fetch(seasUrl, "seas.xml", true);
+    EXPECT_FALSE(fetchOk);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Message);
     EXPECT_EQ(boxes.boxes()[0].text, "Could not load: " + seasUrl);
@@ -123,9 +131,9 @@ TEST_F(ViewerFetch, ErrorAnswerLeavesTheTargetAndReportsOnlyWhenAsked)
     ExpectIdle();
 
     boxes.clear();
-    formMain->fetchOk = true;
-    viewer->FetchUrl(server.Url("/game.xml"), "game.xml", false);
-    EXPECT_FALSE(formMain->fetchOk);
+    fetchOk = true;
+    Fetch(server.Url("/game.xml"), "game.xml", false);
+    EXPECT_FALSE(fetchOk);
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_EQ(Read("game.xml"), "earlier game");
     EXPECT_EQ(Read("body.htm"), "<html>server fault</html>");
@@ -152,21 +160,19 @@ TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         dir.Write("seas.xml", "earlier season");
-        formMain->fetchOk = true;
         try {
             viewer->FetchUrl(c.url, "seas.xml", true);
             ADD_FAILURE() << "no error raised";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
         }
-        EXPECT_FALSE(formMain->fetchOk);
         EXPECT_EQ(Read("seas.xml"), "earlier season");
         // The status lines keep the URL: the fetch never got to its target.
         ExpectStatusLines(c.url);
         ExpectIdle();
 
-        viewer->FetchUrl(server.Url("/game.xml"), "game.xml", false);
-        EXPECT_TRUE(formMain->fetchOk);
+        Fetch(server.Url("/game.xml"), "game.xml", false);
+        EXPECT_TRUE(fetchOk);
     }
     // Neither handler ran, so no "Could not load: " either.
     EXPECT_TRUE(boxes.texts().isEmpty());
@@ -185,12 +191,12 @@ TEST_F(ViewerFetch, BusyStateHoldsForTheWholeWait)
         viewerLine = viewer->ui->lblInfo->text();
         launcherLine = formMain->lblInfo->text();
     });
-    viewer->FetchUrl(url, "game.xml", false);
+    Fetch(url, "game.xml", false);
     EXPECT_TRUE(busy);
     EXPECT_EQ(shape, Qt::BusyCursor);
     EXPECT_EQ(viewerLine, url);
     EXPECT_EQ(launcherLine, url);
-    EXPECT_TRUE(formMain->fetchOk);
+    EXPECT_TRUE(fetchOk);
     ExpectIdle();
 }
 
@@ -208,8 +214,8 @@ TEST_F(ViewerFetch, AFetchRequestedByATickDuringAFetchIsRefused)
     viewer->timerMonitor.start();
     CapturedBoxes boxes;
     const QString seasUrl = server.Url("/seas.xml");
-    formMain->fetchOk = true;
-    viewer->FetchUrl(seasUrl, "seas.xml", true);
+    fetchOk = true;
+    Fetch(seasUrl, "seas.xml", true);
     viewer->timerMonitor.stop();
 
     EXPECT_EQ(server.Hits("/game.xml"), 0);
@@ -218,7 +224,7 @@ TEST_F(ViewerFetch, AFetchRequestedByATickDuringAFetchIsRefused)
     EXPECT_LT(viewer->fetchTicks, viewer->fetchPeriod);
     EXPECT_EQ(viewer->fetchTarget, "seas.xml");
     EXPECT_EQ(boxes.texts(), QStringList{"Could not load: " + seasUrl});
-    EXPECT_FALSE(formMain->fetchOk);
+    EXPECT_FALSE(fetchOk);
     ExpectStatusLines("seas.xml");
     ExpectIdle();
 }
@@ -229,15 +235,15 @@ TEST_F(ViewerFetch, ANestedRequestDoesNotChangeTheRunningFetch)
     server.Set("/car.xml", testhttp::Ok("<career/>"));
     bool nestedOk = true;
     QTimer::singleShot(50, [&] {
-        formMain->fetchOk = true;
-        viewer->FetchUrl(server.Url("/car.xml"), "car.xml", false);
-        nestedOk = formMain->fetchOk;
+        fetchOk = true;
+        Fetch(server.Url("/car.xml"), "car.xml", false);
+        nestedOk = fetchOk;
     });
-    viewer->FetchUrl(server.Url("/seas.xml"), "seas.xml", true);
+    Fetch(server.Url("/seas.xml"), "seas.xml", true);
     EXPECT_FALSE(nestedOk);
     EXPECT_EQ(server.Hits("/car.xml"), 0);
     EXPECT_FALSE(dir.Exists("car.xml"));
-    EXPECT_TRUE(formMain->fetchOk);
+    EXPECT_TRUE(fetchOk);
     EXPECT_EQ(Read("seas.xml"), "<lcseas/>");
     ExpectIdle();
 }
@@ -248,8 +254,8 @@ TEST_F(ViewerFetch, ATargetThatCannotBeReplacedIsNoSuccess)
     // team's file would be loaded in its place.
     server.Set("/seas.xml", testhttp::Ok("<lcseas>home</lcseas>"));
     fs::create_directory(dir.path() / "seas.xml");
-    viewer->FetchUrl(server.Url("/seas.xml"), "seas.xml", true);
-    EXPECT_FALSE(formMain->fetchOk);
+    Fetch(server.Url("/seas.xml"), "seas.xml", true);
+    EXPECT_FALSE(fetchOk);
     EXPECT_EQ(Read("body.htm"), "<lcseas>home</lcseas>");
     ExpectIdle();
 }

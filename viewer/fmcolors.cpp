@@ -6,8 +6,7 @@
 #include "ui_fmcolors.h"
 
 #include "game/helpers.h"
-#include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -138,7 +137,7 @@ void TformColors::LoadColors()
 
 void TformColors::SaveColors()
 {
-    if (formMain && formMain->viewOnly) return;
+    if (formViewer->viewOnly) return;
     char value[16];
     for (const ColorKey& k : kWriteOrder) {
         std::snprintf(value, sizeof value, "0x%08x", static_cast<unsigned>(formViewer->*k.field));

@@ -18,6 +18,7 @@
 #include "platform/printwindow.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmviewer.h"
+#include "pages/pages.h"
 #include "viewer/pagetext.h"
 
 #include <QImage>
@@ -39,66 +40,6 @@ TformPlayer* formPlayer = nullptr;
 std::function<void(QPrinter&)> TformPlayer::preparePrinter;
 
 namespace {
-
-// The statistics columns of this window. They follow the viewer's pages but
-// are wider in places (the free-position and turnover columns) and start
-// with the line's label.
-std::string StatHeading(const ShowFlags& show)
-{
-    std::string s = Sprintf("%6s %5s %3s %3s %5s ", " ", "Goals", "Ast", "Pts", "Shots");
-    if (show.sog) AppendF(s, "%3s ", "SOG");
-    if (show.dcs) AppendF(s, "%5s ", " FPS ");
-    AppendF(s, "%3s ", "GB");
-    if (show.dcs) AppendF(s, "%2s ", "DC");
-    if (show.faceoffs) AppendF(s, "%7s ", "Faceoff");
-    if (show.turnovers) AppendF(s, "%3s %3s ", "TO", "CT");
-    if (show.fouls) AppendF(s, "%4s ", "Foul");
-    if (show.penalties) AppendF(s, "%-6s ", "P-Min");
-    return s;
-}
-
-std::string StatValues(const char* label, const BoxLine& line, const ShowFlags& show)
-{
-    std::string s = Sprintf("%6s %5i %3i %3i %5i ", label, line.goals, line.assists, Points(line), line.shots);
-    if (show.sog) AppendF(s, "%3i ", line.shotsOnGoal);
-    if (show.dcs) AppendF(s, "%2i-%-2i ", line.freePositionGoals, line.freePositionShots);
-    AppendF(s, "%3i ", line.groundBalls);
-    if (show.dcs) AppendF(s, "%2i ", line.drawControls);
-    if (show.faceoffs) AppendF(s, "%3i-%-3i ", line.faceoffsWon, line.faceoffsLost);
-    if (show.turnovers) AppendF(s, "%3i %3i ", line.turnovers, line.causedTurnovers);
-    if (show.fouls) AppendF(s, "%4i ", line.fouls);
-    if (show.penalties) {
-        AppendF(s, "%2i-%i", line.penaltyCount, line.penaltySeconds / 60);
-        // Any remainder of seconds shows as the one-half sign.
-        if (line.penaltySeconds % 60 != 0) s += '\xBD';
-        s += ' ';
-    }
-    return s;
-}
-
-// The test the viewer's goalie lists use: any counter from wins through
-// firstGoalieChange not zero.
-bool HasGoalieFigures(const BoxLine& line)
-{
-    return HasNonZero(reinterpret_cast<const char*>(&line) + GoalieCountersOffset, GoalieCountersBytes);
-}
-
-std::string GameGoalieRow(const BoxLine& line)
-{
-    return Sprintf("%-6s %3i %5i:%02i %3i %5.2f %5i %3i %3i %8s %3s", "Game", line.gp, GoalieMinutes(line),
-                   GoalieSecondsPart(line), line.goalsAgainst, GoalsAgainstAverage(line), line.saves,
-                   line.powerPlayGoalsAgainst, line.shortHandedGoalsAgainst, "", "");
-}
-
-// A Season or Career row: the game row's columns plus the record and the
-// shutouts.
-std::string RecordGoalieRow(const char* label, const BoxLine& line)
-{
-    const std::string record = Sprintf("%i-%i-%i", line.wins, line.losses, line.ties);
-    return Sprintf("%-6s %3i %5i:%02i %3i %5.2f %5i %3i %3i %8s %3i", label, line.gp, GoalieMinutes(line),
-                   GoalieSecondsPart(line), line.goalsAgainst, GoalsAgainstAverage(line), line.saves,
-                   line.powerPlayGoalsAgainst, line.shortHandedGoalsAgainst, record.c_str(), line.shutouts);
-}
 
 // A memo's whole text from lines of Windows-1252 bytes.
 void SetMemoLines(QPlainTextEdit* memo, const std::vector<std::string>& lines)
@@ -156,14 +97,14 @@ void TformPlayer::ShowPlayer(int team, const char* uni)
     if (!uni) uni = "";
     const BoxLine* line = FindOrAddPlayerByUni(team, uni);
     if (!line) {
-        ShowMessage(decodeForDisplay(Sprintf("Could not locate team=%i uni=%s", team, uni)));
+        ShowMessage(decodeForDisplay(pages::Format("Could not locate team=%i uni=%s", team, uni)));
         return;
     }
     playerTeam = team;
     CopyField(playerUni, uni);
     FillStats(*line);
     FillPlays(*line);
-    setWindowTitle(LiteralTitle(decodeForDisplay(Sprintf("#%s - %s", line->uni, line->name))));
+    setWindowTitle(LiteralTitle(decodeForDisplay(pages::PlayerCaption(*line))));
 
     if (!isVisible()) PlaceBesideViewer();
     show();
@@ -203,64 +144,16 @@ void TformPlayer::RefreshPlayer()
 
 void TformPlayer::FillStats(const BoxLine& line)
 {
-    SetLabelText(lblGameStats, Sprintf("Game statistics for #%s - %s", line.uni, line.name));
-    memoStats->clear();
-
-    BoxLine season{};
-    BoxLine career{};
-    const bool seasonFound = formLoadSeason && formLoadSeason->GetSeasonLine(playerTeam, line, season);
-    const bool careerFound = formLoadCareer && formLoadCareer->GetCareerLine(playerTeam, line, career);
-
-    const ShowFlags& show = gameRecord.showFlags;
-    std::vector<std::string> lines;
-    lines.push_back(StatHeading(show));
-    lines.emplace_back();
-    lines.push_back(StatValues("Game", line, show));
-    if (seasonFound) lines.push_back(StatValues("Season", season, show));
-    if (careerFound) lines.push_back(StatValues("Career", career, show));
-    lines.emplace_back();
-    lines.emplace_back();
-
-    // A season or career goalie row stands without the heading when the
-    // player kept no goal in this game.
-    if (HasGoalieFigures(line)) {
-        lines.push_back(Sprintf("%-6s %3s %8s %3s %5s %5s %3s %3s %8s %3s", "", "GP", "Minutes", "GA", "GAAvg",
-                                "Saves", "PP", "SH", "Record", "Sho"));
-        lines.emplace_back();
-        lines.push_back(GameGoalieRow(line));
-    }
-    if (seasonFound && HasGoalieFigures(season)) lines.push_back(RecordGoalieRow("Season", season));
-    if (careerFound && HasGoalieFigures(career)) lines.push_back(RecordGoalieRow("Career", career));
-
-    SetMemoLines(memoStats, lines);
+    const pages::Memo figures = pages::BuildPlayerFigures(playerTeam, line);
+    SetLabelText(lblGameStats, figures.heading);
+    SetMemoLines(memoStats, figures.lines);
 }
 
 void TformPlayer::FillPlays(const BoxLine& line)
 {
-    char name[sizeof line.name];
-    CopyField(name, line.name);
-    TrimRight(name);
-
-    SetLabelText(lblPlays, Sprintf("Plays involving #%s - %s", line.uni, line.name));
-    memoPlays->clear();
-
-    // Play lists exist for the periods up to 8; a later period number in the
-    // file has none to list.
-    const int last = std::min(gameRecord.currentPeriod, PlayPeriods - 1);
-    std::vector<std::string> lines;
-    for (int p = 1; p <= last; ++p) {
-        lines.push_back(Sprintf("%s period", PeriodNames[p]));
-        // A line without a name (the team totals, a uniform not on the
-        // roster) names no play; the empty text would match every one.
-        if (name[0] == '\0') continue;
-        const KepList& plays = formLoadGame->periodPlays[p];
-        for (int i = 0; i < KepListCount(plays); ++i) {
-            const auto* entry = static_cast<const PlayEntry*>(KepListGet(plays, i));
-            const auto* text = static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry->textIndex));
-            if (text && std::strstr(text, name)) lines.push_back(Sprintf("  %s", text));
-        }
-    }
-    SetMemoLines(memoPlays, lines);
+    const pages::Memo plays = pages::BuildPlayerPlays(line);
+    SetLabelText(lblPlays, plays.heading);
+    SetMemoLines(memoPlays, plays.lines);
 }
 
 void TformPlayer::FormShow()

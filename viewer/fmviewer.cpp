@@ -7,10 +7,9 @@
 #include "game/fmloadg.h"
 #include "game/helpers.h"
 #include "platform/application.h"
+#include "platform/formactivation.h"
+#include "platform/rpcommon.h"
 #include "platform/statusline.h"
-#include "shell/fmmain.h"
-#include "shell/formactivation.h"
-#include "shell/rpcommon.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
 #include "ui_fmviewer.h"
@@ -289,8 +288,11 @@ void TformViewer::ApplyColors()
     }
 }
 
-void TformViewer::ShowGame(const QString& gameName)
+void TformViewer::ShowGame(const QString& gameName, const QString& aliveFile, bool viewOnly)
 {
+    this->gameName = gameName;
+    this->aliveFile = aliveFile;
+    this->viewOnly = viewOnly;
     QString path = gameName;
     // Only the lower-case scheme names a URL; "HTTP..." is a local name.
     if (path.startsWith("http", Qt::CaseSensitive)) {
@@ -379,7 +381,7 @@ void TformViewer::timerMonitorTimer()
     ++aliveTicks;
     if (monitoring && aliveTicks > 5) {
         aliveTicks = 0;
-        if (!formMain->aliveFile.isEmpty()) WriteAliveFile();
+        if (!aliveFile.isEmpty()) WriteAliveFile();
     }
 
     ++fetchTicks;
@@ -388,10 +390,10 @@ void TformViewer::timerMonitorTimer()
         try {
             // A request made while a fetch runs is refused and tells nothing.
             const bool refused = fetchBusy;
-            FetchUrl(url, "game.xml", false);
+            const bool copied = FetchUrl(url, "game.xml", false);
             // Otherwise the status line would name "game.xml", which stays
             // as it was.
-            if (!refused && !formMain->fetchOk) ui->lblInfo->setText("Could not load: " + url);
+            if (!refused && !copied) ui->lblInfo->setText("Could not load: " + url);
         } catch (const std::exception& e) {
             // A server that stays away would otherwise raise a box every 16
             // ticks; the status line says it once and the next fetch retries.
@@ -405,13 +407,13 @@ void TformViewer::WriteAliveFile()
 {
     // Written beside and renamed into place, so a reader never sees half a
     // file; in a folder where nothing can be created, written in place.
-    QSaveFile file(formMain->aliveFile);
+    QSaveFile file(aliveFile);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
     const QString text = locale.toString(QTime::currentTime(), TimeFormatWithoutZone(locale)) + "\r\n" +
                          locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
-                         formMain->gameXml + "\r\n" +
+                         gameName + "\r\n" +
                          ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
     file.write(text.toLocal8Bit());
     file.commit();

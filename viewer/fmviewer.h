@@ -54,8 +54,10 @@ public:
     // ---- window, opening a game, live refresh (fmviewer.cpp) ----
 
     // Views a local path or an http URL; returns when the window is closed.
-    // An error of the loader leaves before the window is shown.
-    void ShowGame(const QString& gameName);
+    // An error of the loader leaves before the window is shown. The alive
+    // file (none when empty) names the game as given here; in view-only
+    // mode the colours are not stored.
+    void ShowGame(const QString& gameName, const QString& aliveFile, bool viewOnly);
     // Loads gameFile once; refreshes the display when the load completed,
     // and tells whether it did.
     bool ReloadGame();
@@ -71,6 +73,9 @@ public:
     ViewerColor colorVText = 0x00800000;
     ViewerColor colorHText = 0x00000080;
     QString gameFile;        // the watched local file ("game.xml" for http)
+    QString gameName;        // as ShowGame was given it, for the alive file
+    QString aliveFile;       // none when empty
+    bool viewOnly = false;
     bool paused = false;
     bool monitoring = false; // from ShowGame until the window closes
     bool colorsWarned = false;
@@ -115,13 +120,18 @@ private:
 public:
     // ---- http fetch (fmviewer_fetch.cpp) ----
 
-    // Fetches url into "body.htm" and, on success, copies it to localName.
-    // The caller reads formMain->fetchOk afterwards. Transport errors are
-    // thrown; a fetch requested while one runs returns at once.
-    void FetchUrl(const QString& url, const QString& localName, bool reportFailure);
+    // Fetches url into "body.htm" and, on success, copies it to localName;
+    // true when the copy took place. Transport errors are thrown; a fetch
+    // requested while one runs returns false at once.
+    bool FetchUrl(const QString& url, const QString& localName, bool reportFailure);
+    // Shows the fetch's status beside the viewer's own status line (the
+    // launcher's); and opens the viewer's help. Set by the launcher.
+    std::function<void(const QString&)> echoStatus;
+    std::function<void()> showHelp;
     bool fetchBusy = false;
     bool fetchReportFailure = false;
     QString fetchTarget;
+    bool fetchOk = false;   // the outcome of the running fetch
 
 public slots:
     void httpXmlSuccess();
@@ -137,9 +147,6 @@ public:
     void FillTeamStats();
     void FillGoalieStats(int t);
     void FillPlayerStats(int t);
-    void AppendStatHeadings(std::string& buf);
-    void AppendStatValues(std::string& buf, const BoxLine& line);
-    void ScrollToLast(QListWidget* list, int n);
     void ShowPeriodButtons();
     void FillPlayByPlay(int period);
     void FillSummary();

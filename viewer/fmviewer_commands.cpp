@@ -7,7 +7,6 @@
 #include "platform/application.h"
 #include "platform/printwindow.h"
 #include "platform/win1252.h"
-#include "shell/fmmain.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
@@ -158,7 +157,7 @@ void TformViewer::FormKeyPress(QChar key)
 
 void TformViewer::btnColorsClick()
 {
-    if (formMain->viewOnly && !colorsWarned) {
+    if (viewOnly && !colorsWarned) {
         ShowMessage("Colors will be changed for your computer screen only -- view-only mode is currently set.");
         colorsWarned = true;
     }
@@ -187,7 +186,7 @@ void TformViewer::btnCopyClick()
 
 void TformViewer::btnHelpClick()
 {
-    formMain->Viewer1Click();
+    if (showHelp) showHelp();
 }
 
 void TformViewer::btnPlusClick()

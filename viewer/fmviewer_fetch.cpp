@@ -5,7 +5,6 @@
 
 #include "platform/application.h"
 #include "platform/httpfetch.h"
-#include "shell/fmmain.h"
 #include "ui_fmviewer.h"
 
 #include <QApplication>
@@ -22,7 +21,7 @@ const char kBodyFile[] = "body.htm";
 void ShowFetchStatus(TformViewer* viewer, const QString& text)
 {
     viewer->ui->lblInfo->setText(text);
-    formMain->lblInfo->setText(text);
+    if (viewer->echoStatus) viewer->echoStatus(text);
 }
 
 // The flag and the cursor are given back however the fetch ends.
@@ -47,11 +46,9 @@ private:
 
 }  // namespace
 
-void TformViewer::FetchUrl(const QString& url, const QString& localName, bool reportFailure)
+bool TformViewer::FetchUrl(const QString& url, const QString& localName, bool reportFailure)
 {
-    // Cleared before the busy test, so a refused request reads as failed.
-    formMain->fetchOk = false;
-    if (fetchBusy) return;
+    if (fetchBusy) return false;
     BusyFetch busy(fetchBusy);
 
     ShowFetchStatus(this, url);
@@ -60,6 +57,7 @@ void TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
     // where the running fetch copies to or whether it reports a failure.
     fetchTarget = localName;
     fetchReportFailure = reportFailure;
+    fetchOk = false;
 
     const httpfetch::Result result = httpfetch::Get(url, kBodyFile);
     if (!result.transportOk()) throw std::runtime_error(result.error.toUtf8().toStdString());
@@ -68,8 +66,11 @@ void TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
     else
         httpXmlFailure();
 
+    // Taken now: a fetch the events below start must not change it.
+    const bool copied = fetchOk;
     ShowFetchStatus(this, localName);
     QApplication::processEvents();
+    return copied;
 }
 
 void TformViewer::httpXmlSuccess()
@@ -81,7 +82,7 @@ void TformViewer::httpXmlSuccess()
     std::error_code ec;
     std::filesystem::copy_file(kBodyFile, fetchTarget.toStdString(),
                                std::filesystem::copy_options::overwrite_existing, ec);
-    formMain->fetchOk = !ec;
+    fetchOk = !ec;
 }
 
 void TformViewer::httpXmlFailure()

@@ -8,7 +8,7 @@
 #include "game/fmloadg.h"
 #include "game/runpaths.h"
 #include "shell/fmmain.h"
-#include "shell/rpcommon.h"
+#include "platform/rpcommon.h"
 #include "viewer/fmviewer.h"
 
 void UseStartFolder(const std::filesystem::path& dir)
@@ -31,7 +31,7 @@ void ViewGame(TformViewer* viewer, const QString& name, const std::function<void
         body();
         viewer->close();
     });
-    viewer->ShowGame(name);
+    viewer->ShowGame(name, formMain->aliveFile, formMain->viewOnly);
     EXPECT_TRUE(ran);
 }
 

@@ -1,4 +1,4 @@
-#include "viewer/textwrapper.h"
+#include "pages/textwrapper.h"
 
 TTextWrapper::TTextWrapper(int width) : width(width) {}
 

@@ -1,4 +1,4 @@
-#include "shell/formactivation.h"
+#include "platform/formactivation.h"
 
 #include <QApplication>
 #include <QEvent>
