@@ -2,7 +2,7 @@
 
 void ReadStatShots(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "g") line.goals = ReadInt(value);
         else if (name == "a") line.assists = ReadInt(value);
         else if (name == "sh") line.shots = ReadInt(value);
@@ -14,7 +14,7 @@ void ReadStatShots(TickXMLp &parser, BoxLine &line)
 
 void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "gw") line.gameWinningGoals = ReadInt(value);
         else if (name == "pp") line.powerPlayGoals = ReadInt(value);
         else if (name == "sh") line.shortHandedGoals = ReadInt(value);
@@ -30,7 +30,7 @@ void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
 
 void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "number") line.penaltyCount = ReadInt(value);
         else if (name == "minutes") line.penaltySeconds = ReadClockSeconds(value);
         else if (name == "minor") line.minorPenalties = ReadInt(value);
@@ -42,7 +42,7 @@ void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
 
 void ReadStatMisc(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "facewon") line.faceoffsWon = ReadInt(value);
         else if (name == "facelost") line.faceoffsLost = ReadInt(value);
         else if (name == "gb") line.groundBalls = ReadInt(value);
@@ -57,7 +57,7 @@ void ReadStatMisc(TickXMLp &parser, BoxLine &line)
 
 void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
         else if (name == "ga") line.goalsAgainst = ReadInt(value);
         else if (name == "saves") line.saves = ReadInt(value);

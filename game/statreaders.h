@@ -10,12 +10,22 @@
 #include "platform/xmlparser.h"
 
 // The attribute walk of every reader: document order, the count asked again
-// before every step, names lower-cased, values entity-decoded.
+// before every step, names matched in any case, values entity-decoded. fn
+// gets (NameRef name, std::string_view value); both are valid only during
+// the call. A value is decoded only when it holds a reference: decoding
+// leaves any other value as it is.
 template <typename Fn>
 void WalkAttributes(TickXMLp &parser, Fn &&fn)
 {
-    for (int i = 1; i <= parser.GetAttrCount(); ++i)
-        fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
+    std::string converted, decoded;
+    for (int i = 1; i <= parser.GetAttrCount(); ++i) {
+        std::string_view value = parser.GetAttrValueView(i, converted);
+        if (value.find('&') != std::string_view::npos) {
+            decoded = XmlUnescape(value);
+            value = decoded;
+        }
+        fn(NameRef{parser.GetAttrNameView(i)}, value);
+    }
 }
 
 // Each reads the current start tag's attributes into line.

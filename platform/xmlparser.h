@@ -62,6 +62,11 @@ public:
     int GetAttrCount() const;
     std::string GetAttrName(int i) const;
     std::string GetAttrValue(int i) const;
+    // The same without copies, valid until the event returns: the name as it
+    // stands in the text, and the value as it stands there too, unless it has
+    // to be converted from UTF-8, in which case it is built in scratch.
+    std::string_view GetAttrNameView(int i) const;
+    std::string_view GetAttrValueView(int i, std::string &scratch) const;
 
 private:
     struct Attr {

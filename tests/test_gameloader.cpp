@@ -8,6 +8,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -246,14 +247,57 @@ TEST_F(GameLoaderTest, MissingFileGivesFalseAndAnEmptyRecord)
     EXPECT_EQ(formLoadGame->fileName, (dir / "nothere.xml").string());
 }
 
-TEST_F(GameLoaderTest, FailedCopyIsAFailedLoad)
+TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
 {
-    // A leftover work copy from an earlier load must not be shown as the new file.
-    ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
-    runPaths.startDir = (dir / "no-such-folder").string();
-    std::ofstream((dir / "game.xml").string()) << "<lcgame><venue visname=\"New\"/></lcgame>";
-    EXPECT_FALSE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
-    EXPECT_STRNE(g.teams[0].name, "Old");
+    // The bytes read are the ones parsed: neither a failed copy nor a
+    // leftover copy from an earlier load decides what is shown.
+    const std::string sample = ReadFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml");
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the start folder is missing", [&] { runPaths.startDir = (dir / "no-such-folder").string(); }},
+        {"a folder holds the work copy's name",
+         [&] {
+             fs::remove(dir / "7.xml");
+             fs::create_directory(dir / "7.xml");
+         }},
+        {"the start folder is read-only",
+         [&] {
+             fs::create_directory(dir / "ro");
+             runPaths.startDir = (dir / "ro").string();
+             fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runPaths.startDir = dir.string();
+        fs::remove_all(dir / "7.xml");
+        ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
+        c.arrange();
+        std::ofstream((dir / "game.xml").string(), std::ios::binary) << sample;
+        EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+        EXPECT_STREQ(g.teams[0].name, "Harrowgate Hawks");
+        EXPECT_EQ(g.scoreCount, 19);
+        std::error_code ec;
+        fs::permissions(dir / "ro", fs::perms::owner_all, ec);
+    }
+}
+
+TEST_F(GameLoaderTest, TheWorkCopyIsReplacedNeverRewritten)
+{
+    // A reader of the earlier copy (or its write-back) keeps it whole: the
+    // new copy is a file of its own, renamed into place.
+    ASSERT_TRUE(LoadBody("<venue visname=\"First\"/>"));
+    const std::string first = ReadFile(dir / "7.xml");
+    std::ifstream earlier((dir / "7.xml").string(), std::ios::binary);
+    ASSERT_TRUE(LoadBody("<venue visname=\"Second, longer than the first\"/>"));
+    std::stringstream held;
+    held << earlier.rdbuf();
+    EXPECT_EQ(held.str(), first);
+    EXPECT_EQ(ReadFile(dir / "7.xml"), "<lcgame><venue visname=\"Second, longer than the first\"/></lcgame>");
+    for (const auto &e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "7.xml" || e.path().filename() == "game.xml") << e.path();
 }
 
 TEST_F(GameLoaderTest, ViewingTheWorkFileItselfStillLoads)
