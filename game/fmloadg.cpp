@@ -1,5 +1,6 @@
 #include "game/fmloadg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -46,20 +47,20 @@ bool TformLoadGame::LoadGameFile(const std::string &path)
     localCopyPath = runPaths.startDir + "/" + runPaths.workFileName;
     // The file is read once: the work copy and the record come from the same
     // bytes, however the scorer's program rewrites the file meanwhile.
-    std::string text;
+    FileBytes text;
     FileIdentity game;
     if (!ReadFileBytes(path, text, &game)) return false;
     // The copy is kept for whoever looks into the start folder; the bytes
     // just read are parsed whether or not it could be written, since a
     // folder that cannot be written (read-only media) would otherwise leave
     // every game unreadable.
-    if (!IsSameFile(localCopyPath, game)) WriteFileReplacing(localCopyPath, text);
+    if (!IsSameFile(localCopyPath, game)) WriteFileReplacing(localCopyPath, text.View());
     ResetLoadState();
-    ToTextLines(text);
+    EndLastLine(text);
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;
-    parserGame.SetInputText(text);
+    parserGame.SetInputText(text.View());
     return loaded;
 }
 
@@ -148,8 +149,11 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
     }());
     const size_t n = name.size();
     if (n + 1 >= std::size(kFirst)) return Element::Other;
+    // A name equal to a lower-case one in any case has that first letter
+    // with or without the lower-case bit.
+    const char first = static_cast<char>(n ? name[0] | 0x20 : 0);
     for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
-        if (NameIs(name, kNames[i].name)) return kNames[i].element;
+        if (kNames[i].name[0] == first && NameIs(name, kNames[i].name)) return kNames[i].element;
     return Element::Other;
 }
 
@@ -464,11 +468,15 @@ void TformLoadGame::ReadPeriod(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::AddPlayText(PlayEntry &entry, std::string &line)
+void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text)
 {
     entry.textIndex = textCount++;
-    if (line.size() > PlayLineMax) line.resize(PlayLineMax);
-    KepListAddString(playTexts, line.c_str());
+    char line[PlayLineMax + 1];
+    const size_t n = std::min(head.size(), PlayLineMax), m = std::min(text.size(), PlayLineMax - n);
+    std::memcpy(line, head.data(), n);
+    std::memcpy(line + n, text.data(), m);
+    line[n + m] = '\0';
+    KepListAddString(playTexts, line);
 }
 
 void TformLoadGame::ReadPlay(TickXMLp &parser)
@@ -485,15 +493,17 @@ void TformLoadGame::ReadPlay(TickXMLp &parser)
                 entry.goal = 1;
                 text.remove_prefix(1);
             }
-            std::string line;
-            if (entry.kind != 'c') {
+            if (entry.kind == 'c') {
+                AddPlayText(entry, {}, text);
+            } else {
                 // The clock, padded to six, heads a play's line.
-                line = entry.clock;
-                if (line.size() < 6) line.resize(6, ' ');
-                line += ' ';
+                char head[sizeof entry.clock + 6];
+                size_t n = std::strlen(entry.clock);
+                std::memcpy(head, entry.clock, n);
+                while (n < 6) head[n++] = ' ';
+                head[n++] = ' ';
+                AddPlayText(entry, std::string_view(head, n), text);
             }
-            line += text;
-            AddPlayText(entry, line);
             lastPlayText = text;
         } else if (name == "clock") {
             CopyField(entry.clock, value);
@@ -515,9 +525,7 @@ void TformLoadGame::ReadComment(TickXMLp &parser)
     entry.kind = 'c';
     CopyField(entry.clock, "-");
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
-        if (name != "text") return;
-        std::string line(value);
-        AddPlayText(entry, line);
+        if (name == "text") AddPlayText(entry, {}, value);
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
 }

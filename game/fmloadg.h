@@ -99,8 +99,8 @@ private:
     void ReadShow(TickXMLp &parser);
 
     BoxLine &StatTarget();
-    // Files line, cut to PlayLineMax, as the entry's text.
-    void AddPlayText(PlayEntry &entry, std::string &line);
+    // Files head and text as one line, cut to PlayLineMax, as the entry's text.
+    void AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text);
 
     // Statistics of a player past the roster's room land here and are lost.
     BoxLine discardLine{};

@@ -1,5 +1,21 @@
 #include "game/statreaders.h"
 
+std::string ValueWithTextLines(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        out += "\r\n";
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 void ReadStatShots(TickXMLp &parser, BoxLine &line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {

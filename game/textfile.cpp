@@ -12,22 +12,26 @@
 
 namespace {
 
-// Reads to the end of fd into bytes from offset used on, growing it when the
-// file grew since its length was taken.
-bool ReadToEnd(int fd, std::string &bytes, size_t used)
+// Reads to the end of fd into bytes, growing the buffer when the file grew
+// since its length was taken; two bytes of room stay free after the end.
+bool ReadToEnd(int fd, FileBytes &bytes)
 {
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 4096);
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (bytes.size + 2 >= bytes.room) {
+            const size_t room = bytes.room + bytes.room / 2 + 4096;
+            auto grown = std::make_unique_for_overwrite<char[]>(room);
+            if (bytes.size) std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            bytes.room = room;
+        }
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, bytes.room - 2 - bytes.size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
+        if (n == 0) return true;
+        bytes.size += static_cast<size_t>(n);
     }
-    bytes.resize(used);
-    return true;
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -45,21 +49,23 @@ bool WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-bool ReadFileBytes(const std::string &path, std::string &bytes, FileIdentity *identity)
+bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity)
 {
-    bytes.clear();
+    bytes.size = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         if (identity) *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-        // One byte more than the length: a read that fills it means the file grew.
-        bytes.resize(static_cast<size_t>(st.st_size) + 1);
-        ok = ReadToEnd(fd, bytes, 0);
+        // One byte more than the length, so that a read that fills it tells
+        // that the file grew; two more for a last line end.
+        bytes.room = static_cast<size_t>(st.st_size) + 4;
+        bytes.data = std::make_unique_for_overwrite<char[]>(bytes.room);
+        ok = ReadToEnd(fd, bytes);
     }
     ::close(fd);
-    if (!ok) bytes.clear();
+    if (!ok) bytes.size = 0;
     return ok;
 }
 
@@ -123,10 +129,20 @@ void ToTextLines(std::string &text)
     text.swap(lines);
 }
 
+void EndLastLine(FileBytes &bytes)
+{
+    if (bytes.size == 0) return;
+    const char last = bytes.data[bytes.size - 1];
+    if (last == '\r' || last == '\n') return;
+    bytes.data[bytes.size++] = '\r';
+    bytes.data[bytes.size++] = '\n';
+}
+
 std::string ReadTextLines(const std::string &path)
 {
-    std::string text;
-    if (!ReadFileBytes(path, text)) throw std::runtime_error("Cannot open file " + path);
+    FileBytes bytes;
+    if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Cannot open file " + path);
+    std::string text(bytes.View());
     ToTextLines(text);
     return text;
 }

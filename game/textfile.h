@@ -1,6 +1,8 @@
 #pragma once
 // How the loaders read their files: whole, as text lines.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,18 @@ struct FileIdentity {
     uint64_t inode = 0;
 };
 
+// A file's bytes as read, in a buffer that no one filled before the read.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    size_t room = 0;  // bytes the buffer holds, at least size + 2
+    std::string_view View() const { return std::string_view(data.get(), size); }
+};
+
 // The whole file in one read into bytes, sized from the file's length (a
-// file that grows meanwhile is read to its end). False when it cannot be
-// opened or read; bytes are then empty.
-bool ReadFileBytes(const std::string &path, std::string &bytes, FileIdentity *identity = nullptr);
+// file that grows meanwhile is read to its end), with room for two bytes
+// more. False when it cannot be opened or read; bytes are then empty.
+bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity = nullptr);
 
 // True when path names the file of identity.
 bool IsSameFile(const std::string &path, const FileIdentity &identity);
@@ -29,6 +39,12 @@ bool WriteFileReplacing(const std::string &path, std::string_view bytes);
 // followed by CR LF, whatever line ends it had (CR LF, LF or CR). Done in
 // place; a text that has that form already is left as it is.
 void ToTextLines(std::string &text);
+
+// What the parser makes of the text lines of bytes, with the bytes as they
+// are: between tags every line end is white space alike, so only the last
+// line's missing end is added. Values keep their own line ends, which
+// ValueWithTextLines brings to CR LF.
+void EndLastLine(FileBytes &bytes);
 
 // The whole file as text lines (ReadFileBytes, then ToTextLines). A file
 // that cannot be read throws std::runtime_error("Cannot open file <path>").

@@ -191,11 +191,6 @@ void TickXMLp::SetInputText(std::string_view text)
     Parse(text.data(), text.data() + text.size(), classes);
 }
 
-int TickXMLp::GetAttrCount() const
-{
-    return attrCount_ > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(attrCount_);
-}
-
 std::string TickXMLp::GetAttrName(int i) const
 {
     return std::string(GetAttrNameView(i));
@@ -207,22 +202,11 @@ std::string TickXMLp::GetAttrValue(int i) const
     return std::string(GetAttrValueView(i, scratch));
 }
 
-std::string_view TickXMLp::GetAttrNameView(int i) const
+std::string_view TickXMLp::ConvertedValue(const Attr &a, std::string &scratch)
 {
-    if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
-    const Attr &a = attrs_[i - 1];
-    return std::string_view(a.name, a.nameLen);  // names are ASCII
-}
-
-std::string_view TickXMLp::GetAttrValueView(int i, std::string &scratch) const
-{
-    if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
-    const Attr &a = attrs_[i - 1];
-    if (utf8_ && SkipAscii(a.value, a.value + a.valueLen) != a.value + a.valueLen) {
-        scratch = win1252::FromUtf8(std::string_view(a.value, a.valueLen));
-        return scratch;
-    }
-    return std::string_view(a.value, a.valueLen);
+    if (SkipAscii(a.value, a.value + a.valueLen) == a.value + a.valueLen) return std::string_view(a.value, a.valueLen);
+    scratch = win1252::FromUtf8(std::string_view(a.value, a.valueLen));
+    return scratch;
 }
 
 void TickXMLp::Fire(const ElementEvent &event, const char *name, std::size_t len, std::size_t attrCount)
