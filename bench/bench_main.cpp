@@ -40,9 +40,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -197,19 +200,36 @@ void BM_LoadGameFile(benchmark::State& state)
         if (!formLoadGame->LoadGameFile(gamePath)) state.SkipWithError("the game did not load");
 }
 
+// The three steps of a reload to paint of the large game, each the fastest
+// seen, for the table's breakdown.
+struct Steps {
+    double load = 1e18, display = 1e18, paint = 1e18;
+} reloadSteps;
+
 // Loads the two versions in turn, so that every load changes what is shown,
 // and paints the result.
-void ReloadToPaint(benchmark::State& state, const std::string& one, const std::string& other)
+void ReloadToPaint(benchmark::State& state, const std::string& one, const std::string& other, Steps* steps)
 {
+    using Clock = std::chrono::steady_clock;
+    auto ns = [](Clock::time_point a, Clock::time_point b) { return double((b - a).count()); };
     bool flip = false;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         if (!formLoadGame->LoadGameFile((flip = !flip) ? other : one)) state.SkipWithError("the game did not load");
+        const auto t1 = Clock::now();
         formViewer->UpdateDisplay();
+        const auto t2 = Clock::now();
         formViewer->repaint();
+        if (steps) {
+            const auto t3 = Clock::now();
+            steps->load = std::min(steps->load, ns(t0, t1));
+            steps->display = std::min(steps->display, ns(t1, t2));
+            steps->paint = std::min(steps->paint, ns(t2, t3));
+        }
     }
 }
 
-void BM_ReloadToPaint(benchmark::State& state) { ReloadToPaint(state, gamePath, rewritePath); }
+void BM_ReloadToPaint(benchmark::State& state) { ReloadToPaint(state, gamePath, rewritePath, &reloadSteps); }
 
 // ---- the display refresh against filling the same widgets directly
 
@@ -378,6 +398,9 @@ int PrintTable(const std::map<std::string, double>& fastest)
                         Time(ref->second).c_str(), ratio, "-", "information");
         }
     }
+    if (reloadSteps.load < 1e18)
+        std::printf("%-30s load %s, UpdateDisplay %s, repaint %s (each step's fastest)\n", "  reload to paint, steps",
+                    Time(reloadSteps.load).c_str(), Time(reloadSteps.display).c_str(), Time(reloadSteps.paint).c_str());
     std::printf("\n%-30s %10s %14s %12s\n", "reload to paint, plays", "file", "reload to paint", "per MB");
     for (int scale : kScales) {
         auto ours = fastest.find(ScaledName(scale));
@@ -487,6 +510,18 @@ int main(int argc, char** argv)
             formViewer->close();
             return;
         }
+        // A window paints only once the platform has exposed it.
+        auto exposed = [] { return formViewer->windowHandle() && formViewer->windowHandle()->isExposed(); };
+        for (int i = 0; i < 500 && !exposed(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        if (!exposed()) {
+            std::fprintf(stderr, "the viewer window was never exposed: a repaint would paint nothing\n");
+            status = 1;
+            formViewer->close();
+            return;
+        }
         shown = Capture();
         size_t lines = 0, chars = 0;
         for (const ShownList& list : shown.lists) {
@@ -510,7 +545,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_ReloadToPaint", BM_ReloadToPaint);
         for (int scale : kScales)
             benchmark::RegisterBenchmark(ScaledName(scale).c_str(), [scale](benchmark::State& state) {
-                ReloadToPaint(state, scaledGames[scale].first, scaledGames[scale].second);
+                ReloadToPaint(state, scaledGames[scale].first, scaledGames[scale].second, nullptr);
             });
         benchmark::RegisterBenchmark("BM_UpdateDisplay", BM_UpdateDisplay);
         benchmark::RegisterBenchmark("BM_RefillWidgets", BM_RefillWidgets);
