@@ -66,7 +66,7 @@ void WalkAttributes(TickXMLp &parser, Fn &&fn)
             value = lines;
         }
         if (reference) {
-            decoded = XmlUnescape(value);
+            XmlUnescape(value, decoded);
             value = decoded;
         }
         fn(NameRef{parser.GetAttrNameView(i)}, value);

@@ -31,8 +31,9 @@ bool IsSameFile(const std::string &path, const FileIdentity &identity);
 
 // Puts bytes at path as a new file renamed into place, so that a file
 // that is still being written back is never cut short and rewritten, and
-// a reader sees the old file or the new one, never a part. False when it
-// could not be written; what was at path is then left as it was.
+// a reader sees a whole file or none, never a part. False when the new file
+// could not be written (what was at path is then left as it was) or not
+// renamed into place.
 bool WriteFileReplacing(const std::string &path, std::string_view bytes);
 
 // The text in the form the parser has always been handed: every line
