@@ -473,8 +473,8 @@ void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::st
     entry.textIndex = textCount++;
     char line[PlayLineMax + 1];
     const size_t n = std::min(head.size(), PlayLineMax), m = std::min(text.size(), PlayLineMax - n);
-    std::memcpy(line, head.data(), n);
-    std::memcpy(line + n, text.data(), m);
+    if (n) std::memcpy(line, head.data(), n);  // an empty view may have no data at all
+    if (m) std::memcpy(line + n, text.data(), m);
     line[n + m] = '\0';
     KepListAddString(playTexts, line);
 }
