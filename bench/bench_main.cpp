@@ -549,8 +549,10 @@ int main(int argc, char** argv)
             });
         benchmark::RegisterBenchmark("BM_UpdateDisplay", BM_UpdateDisplay);
         benchmark::RegisterBenchmark("BM_RefillWidgets", BM_RefillWidgets);
-        benchmark::RegisterBenchmark("BM_IdleTick", BM_IdleTick);
-        benchmark::RegisterBenchmark("BM_LastWriteTime", BM_LastWriteTime);
+        // A tick takes microseconds, so a moment's disturbance weighs heavily
+        // in one repetition: these two take many short ones.
+        benchmark::RegisterBenchmark("BM_IdleTick", BM_IdleTick)->Repetitions(31)->MinTime(0.03);
+        benchmark::RegisterBenchmark("BM_LastWriteTime", BM_LastWriteTime)->Repetitions(31)->MinTime(0.03);
         FastestReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         if (status == 0 && PrintTable(reporter.fastest) != 0) status = 1;
