@@ -3,6 +3,8 @@
 
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
             clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2
+# Needed by `make bench` only: the reference parser it measures against.
+BENCH_PACKAGES := libpugixml-dev
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
@@ -76,6 +78,7 @@ BENCH_BUILD ?= build-bench
 BENCH_FLAGS ?=
 
 bench: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENWOLD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fenwold_bench
 	$(BENCH_BUILD)/bench/fenwold_bench $(BENCH_FLAGS)

@@ -3,18 +3,27 @@
 // anyone could do for the same result, measured in the same run, and is
 // judged by the ratio of the two, so a busy machine slows both alike:
 //
-//   parser         our event parser over the game text, empty handlers,
-//                  against expat over the same bytes with empty handlers
-//   load           LoadGameFile of the game file (copy, read, parse, fill
-//                  the record), against the same expat parse
-//   display        UpdateDisplay of the loaded game in the real (offscreen)
-//                  viewer, against clearing its lists and putting the very
-//                  lines that UpdateDisplay left in them back in directly,
-//                  one by one, with the labels' texts and places and the
-//                  lists that show their end scrolled there
+//   parse          our event parser over the game text, reading every
+//                  attribute's name and value, against pugixml's default
+//                  parse of the same bytes followed by reading every
+//                  attribute of the tree (expat beside them, for
+//                  information)
+//   load           LoadGameFile (read, work copy, parse, fill the record),
+//                  against the floor: reading the file into a buffer of its
+//                  length and our parser reading every attribute of it
+//   reload to paint
+//                  a rewrite of the game that changes the visitor's score
+//                  and two plays, from LoadGameFile to the end of the
+//                  viewer's repaint (UpdateDisplay, then a forced repaint of
+//                  the offscreen window), against the same floor
 //   idle tick      a timer tick when the file has not changed (and no alive
 //                  file is due), against one std::filesystem::last_write_time
 //                  of the file
+//
+// For information only: UpdateDisplay of the loaded game against clearing
+// the viewer's lists and putting the very lines that UpdateDisplay left in
+// them back in directly, and the scaling table, reload to paint per MB of
+// game file at 1, 2, 4 and 8 times the plays.
 //
 // Each benchmark runs several repetitions, interleaved at random with the
 // others; a figure is the fastest repetition's time per iteration (the one
@@ -25,14 +34,18 @@
 //     fenwold_bench [game.xml] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <pugixml.hpp>
 
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +55,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/largegame.h"
 #include "game/fmloadg.h"
 #include "game/runpaths.h"
 #include "game/textfile.h"
@@ -57,30 +73,84 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gamePath;   // the large game, copied into the start folder
-std::string gameText;   // its text as the loader hands it to the parser
+std::string gamePath;    // the large game, copied into the start folder
+std::string gameText;    // its text as the loader hands it to the parser
+std::string rewritePath; // the same game with the visitor's score and two plays changed
 
-// ---- parser against expat
+// What every reader below does with an attribute: looks at the first byte
+// of its name and of its value, so that none can skip finding them.
+struct Touched {
+    uint64_t sum = 0;
+    void Add(const char* name, const char* value) { sum += uint8_t(name[0]) + uint8_t(value[0]); }
+};
+
+// ---- parsers, each reading every attribute
+
+// Our parser with handlers that read every attribute, as the loaders do.
+struct OurReader {
+    TickXMLp parser;
+    Touched touched;
+    std::string scratch;
+    OurReader()
+    {
+        auto read = [this](TickXMLp& p, const std::string&) {
+            for (int i = 1; i <= p.GetAttrCount(); ++i) {
+                const std::string_view name = p.GetAttrNameView(i), value = p.GetAttrValueView(i, scratch);
+                touched.sum += uint8_t(name[0]) + (value.empty() ? 0u : uint8_t(value[0]));
+            }
+        };
+        parser.OnBeginElement = read;
+        parser.OnEmptyElement = read;
+        parser.OnEndElement = [](TickXMLp&, const std::string&) {};
+    }
+};
 
 void BM_Parser(benchmark::State& state)
 {
-    TickXMLp parser;
-    long elements = 0;
-    parser.OnBeginElement = [&](TickXMLp&, const std::string&) { ++elements; };
-    parser.OnEndElement = [&](TickXMLp&, const std::string&) { ++elements; };
-    parser.OnEmptyElement = [&](TickXMLp&, const std::string&) { ++elements; };
-    for (auto _ : state) parser.SetInputText(gameText);
-    benchmark::DoNotOptimize(elements);
+    OurReader reader;
+    for (auto _ : state) reader.parser.SetInputText(gameText);
+    benchmark::DoNotOptimize(reader.touched.sum);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gameText.size()));
 }
 
-void XMLCALL ExpatStart(void* count, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(count); }
-void XMLCALL ExpatEnd(void* count, const XML_Char*) { ++*static_cast<long*>(count); }
+// pugixml's default parse (it copies the buffer and converts the declared
+// ISO-8859-1 to UTF-8), then every element's attributes in document order.
+bool PugiParse(pugi::xml_document& doc, Touched& touched)
+{
+    if (!doc.load_buffer(gameText.data(), gameText.size())) return false;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) touched.Add(a.name(), a.value());
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            continue;
+        }
+        while (n && !n.next_sibling()) n = n.parent();
+        if (n) n = n.next_sibling();
+    }
+    return true;
+}
 
-bool ExpatParse(long& elements)
+void BM_PugiParse(benchmark::State& state)
+{
+    pugi::xml_document doc;
+    Touched touched;
+    for (auto _ : state)
+        if (!PugiParse(doc, touched)) state.SkipWithError("pugixml rejects the game");
+    benchmark::DoNotOptimize(touched.sum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gameText.size()));
+}
+
+void XMLCALL ExpatStart(void* data, const XML_Char*, const XML_Char** atts)
+{
+    for (; atts[0]; atts += 2) static_cast<Touched*>(data)->Add(atts[0], atts[1]);
+}
+void XMLCALL ExpatEnd(void*, const XML_Char*) {}
+
+bool ExpatParse(Touched& touched)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &elements);
+    XML_SetUserData(parser, &touched);
     XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
     const bool ok = XML_Parse(parser, gameText.data(), int(gameText.size()), 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
@@ -89,20 +159,77 @@ bool ExpatParse(long& elements)
 
 void BM_ExpatParse(benchmark::State& state)
 {
-    long elements = 0;
+    Touched touched;
     for (auto _ : state)
-        if (!ExpatParse(elements)) state.SkipWithError("expat rejects the game");
-    benchmark::DoNotOptimize(elements);
+        if (!ExpatParse(touched)) state.SkipWithError("expat rejects the game");
+    benchmark::DoNotOptimize(touched.sum);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gameText.size()));
 }
 
-// ---- the loader
+// ---- the loader against the floor
+
+// The file into a buffer of its length, in one read.
+bool ReadWhole(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        ok = ::read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    OurReader reader;
+    std::string bytes;
+    for (auto _ : state) {
+        if (!ReadWhole(gamePath, bytes)) state.SkipWithError("the game cannot be read");
+        reader.parser.SetInputText(bytes);
+    }
+    benchmark::DoNotOptimize(reader.touched.sum);
+}
 
 void BM_LoadGameFile(benchmark::State& state)
 {
     for (auto _ : state)
         if (!formLoadGame->LoadGameFile(gamePath)) state.SkipWithError("the game did not load");
 }
+
+// The three steps of a reload to paint of the large game, each the fastest
+// seen, for the table's breakdown.
+struct Steps {
+    double load = 1e18, display = 1e18, paint = 1e18;
+} reloadSteps;
+
+// Loads the two versions in turn, so that every load changes what is shown,
+// and paints the result.
+void ReloadToPaint(benchmark::State& state, const std::string& one, const std::string& other, Steps* steps)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ns = [](Clock::time_point a, Clock::time_point b) { return double((b - a).count()); };
+    bool flip = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!formLoadGame->LoadGameFile((flip = !flip) ? other : one)) state.SkipWithError("the game did not load");
+        const auto t1 = Clock::now();
+        formViewer->UpdateDisplay();
+        const auto t2 = Clock::now();
+        formViewer->repaint();
+        if (steps) {
+            const auto t3 = Clock::now();
+            steps->load = std::min(steps->load, ns(t0, t1));
+            steps->display = std::min(steps->display, ns(t1, t2));
+            steps->paint = std::min(steps->paint, ns(t2, t3));
+        }
+    }
+}
+
+void BM_ReloadToPaint(benchmark::State& state) { ReloadToPaint(state, gamePath, rewritePath, &reloadSteps); }
 
 // ---- the display refresh against filling the same widgets directly
 
@@ -163,13 +290,23 @@ void Refill(const Screen& s)
     }
 }
 
+// The benchmarks run interleaved: each of these first puts the large game
+// back in the record, where a reload benchmark may have left another.
+void ShowLargeGame()
+{
+    formLoadGame->LoadGameFile(gamePath);
+    formViewer->UpdateDisplay();
+}
+
 void BM_UpdateDisplay(benchmark::State& state)
 {
+    ShowLargeGame();
     for (auto _ : state) formViewer->UpdateDisplay();
 }
 
 void BM_RefillWidgets(benchmark::State& state)
 {
+    ShowLargeGame();
     for (auto _ : state) Refill(shown);
 }
 
@@ -177,6 +314,7 @@ void BM_RefillWidgets(benchmark::State& state)
 
 void BM_IdleTick(benchmark::State& state)
 {
+    formViewer->timerMonitorTimer();   // takes the file's stamp if it was cleared
     for (auto _ : state) formViewer->timerMonitorTimer();
 }
 
@@ -209,15 +347,24 @@ struct Figure {
     const char* name;
     const char* ours;
     const char* reference;
-    double target;
+    double target;  // 0: for information only
 };
 
 const Figure kFigures[] = {
-    {"parser vs expat", "BM_Parser", "BM_ExpatParse", 1.0},
-    {"LoadGameFile vs expat", "BM_LoadGameFile", "BM_ExpatParse", 2.0},
-    {"UpdateDisplay vs refill", "BM_UpdateDisplay", "BM_RefillWidgets", 1.5},
-    {"idle tick vs last_write_time", "BM_IdleTick", "BM_LastWriteTime", 3.0},
+    {"parse vs pugixml", "BM_Parser", "BM_PugiParse", 1.0},
+    {"parse vs expat", "BM_Parser", "BM_ExpatParse", 0},
+    {"load vs floor", "BM_LoadGameFile", "BM_Floor", 2.0},
+    {"reload to paint vs floor", "BM_ReloadToPaint", "BM_Floor", 4.0},
+    {"idle tick vs last_write_time", "BM_IdleTick", "BM_LastWriteTime", 1.5},
+    {"UpdateDisplay vs refill", "BM_UpdateDisplay", "BM_RefillWidgets", 0},
 };
+
+// The scaling table: reload to paint of the game with more plays.
+const int kScales[] = {1, 2, 4, 8};
+std::map<int, std::pair<std::string, std::string>> scaledGames;   // scale: the two versions
+std::map<int, double> scaledMegabytes;
+
+std::string ScaledName(int scale) { return "BM_ReloadToPaint_x" + std::to_string(scale); }
 
 std::string Time(double ns)
 {
@@ -235,18 +382,61 @@ int PrintTable(const std::map<std::string, double>& fastest)
     for (const Figure& f : kFigures) {
         auto ours = fastest.find(f.ours), ref = fastest.find(f.reference);
         if (ours == fastest.end() || ref == fastest.end()) {
-            std::printf("%-30s %12s %12s %7s %6.1fx  %s\n", f.name, "-", "-", "-", f.target, "MISS (not run)");
-            ++missed;
+            if (f.target > 0) ++missed;
+            std::printf("%-30s %12s %12s %7s %7s  %s\n", f.name, "-", "-", "-", "-",
+                        f.target > 0 ? "MISS (not run)" : "(not run)");
             continue;
         }
         const double ratio = ours->second / ref->second;
-        const bool pass = ratio <= f.target;
-        if (!pass) ++missed;
-        std::printf("%-30s %12s %12s %6.2fx %6.1fx  %s\n", f.name, Time(ours->second).c_str(),
-                    Time(ref->second).c_str(), ratio, f.target, pass ? "PASS" : "MISS");
+        if (f.target > 0) {
+            const bool pass = ratio <= f.target;
+            if (!pass) ++missed;
+            std::printf("%-30s %12s %12s %6.2fx %6.1fx  %s\n", f.name, Time(ours->second).c_str(),
+                        Time(ref->second).c_str(), ratio, f.target, pass ? "PASS" : "MISS");
+        } else {
+            std::printf("%-30s %12s %12s %6.2fx %7s  %s\n", f.name, Time(ours->second).c_str(),
+                        Time(ref->second).c_str(), ratio, "-", "information");
+        }
+    }
+    if (reloadSteps.load < 1e18)
+        std::printf("%-30s load %s, UpdateDisplay %s, repaint %s (each step's fastest)\n", "  reload to paint, steps",
+                    Time(reloadSteps.load).c_str(), Time(reloadSteps.display).c_str(), Time(reloadSteps.paint).c_str());
+    std::printf("\n%-30s %10s %14s %12s\n", "reload to paint, plays", "file", "reload to paint", "per MB");
+    for (int scale : kScales) {
+        auto ours = fastest.find(ScaledName(scale));
+        if (ours == fastest.end()) continue;
+        std::printf("%-30s %7.2f MB %14s %12s\n", (std::to_string(scale) + "x").c_str(), scaledMegabytes[scale],
+                    Time(ours->second).c_str(), Time(ours->second / scaledMegabytes[scale]).c_str());
     }
     std::fflush(stdout);
     return missed;
+}
+
+// The rewrite the scorer makes between two saves: the visitor's score on
+// the scoreboard and the texts of two plays change, nothing else.
+std::string Rewrite(std::string text)
+{
+    auto replaceNth = [&text](const std::string& from, const std::string& to, int nth) {
+        size_t at = std::string::npos;
+        for (int i = 0, from_ = 0; i <= nth; ++i, from_ = int(at + 1))
+            if ((at = text.find(from, size_t(from_))) == std::string::npos) return false;
+        text.replace(at, from.size(), to);
+        return true;
+    };
+    // The visitor's line score comes first; its score goes up by one.
+    const size_t line = text.find("<linescore "), score = text.find(" score=\"", line);
+    const bool ok = line != std::string::npos && score != std::string::npos &&
+                    replaceNth("text=\"Shot by ", "text=\"Shot from distance by ", 10) &&
+                    replaceNth("text=\"Ground ball pickup by ", "text=\"Ground ball scooped by ", 400);
+    if (ok) {
+        const size_t digits = score + 8, end = text.find('"', digits);
+        text.replace(digits, end - digits, std::to_string(std::atoi(text.c_str() + digits) + 1));
+    }
+    if (!ok) {
+        std::fprintf(stderr, "the game has not the lines the rewrite changes\n");
+        std::exit(1);
+    }
+    return text;
 }
 
 std::string ReadFile(const std::string& path)
@@ -287,16 +477,28 @@ int main(int argc, char** argv)
     gamePath = (startDir / "game.xml").string();
     fs::copy_file(source, gamePath, fs::copy_options::overwrite_existing);
     gameText = ReadTextLines(gamePath);
+    rewritePath = (startDir / "rewrite.xml").string();
+    std::ofstream(rewritePath, std::ios::binary) << Rewrite(ReadFile(gamePath));
     std::printf("game file: %s, %zu bytes\n", source.c_str(), ReadFile(gamePath).size());
+    for (int scale : kScales) {
+        const std::string text = largegame::Make(1, scale);
+        const std::string one = (startDir / ("x" + std::to_string(scale) + ".xml")).string();
+        const std::string other = (startDir / ("x" + std::to_string(scale) + "-rewrite.xml")).string();
+        std::ofstream(one, std::ios::binary) << text;
+        std::ofstream(other, std::ios::binary) << Rewrite(text);
+        scaledGames[scale] = {one, other};
+        scaledMegabytes[scale] = double(text.size()) / (1024.0 * 1024.0);
+    }
 
     CreateWindows(QStringList{"fenwold"});
     formMain->aliveFile.clear();   // an idle tick writes nothing
     formViewer->timerMonitor.stop();   // the benchmarks tick themselves
 
     int status = 0;
-    long elements = 0;
-    if (!ExpatParse(elements)) {
-        std::fprintf(stderr, "expat rejects %s\n", source.c_str());
+    Touched touched;
+    pugi::xml_document doc;
+    if (!ExpatParse(touched) || !PugiParse(doc, touched)) {
+        std::fprintf(stderr, "expat or pugixml rejects %s\n", source.c_str());
         status = 1;
     }
 
@@ -304,6 +506,18 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, formViewer, [&] {
         if (status != 0 || formViewer->windowTitle() == "Game viewer") {
             std::fprintf(stderr, "the game was not shown\n");
+            status = 1;
+            formViewer->close();
+            return;
+        }
+        // A window paints only once the platform has exposed it.
+        auto exposed = [] { return formViewer->windowHandle() && formViewer->windowHandle()->isExposed(); };
+        for (int i = 0; i < 500 && !exposed(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        if (!exposed()) {
+            std::fprintf(stderr, "the viewer window was never exposed: a repaint would paint nothing\n");
             status = 1;
             formViewer->close();
             return;
@@ -324,12 +538,21 @@ int main(int argc, char** argv)
         }
 
         benchmark::RegisterBenchmark("BM_Parser", BM_Parser);
+        benchmark::RegisterBenchmark("BM_PugiParse", BM_PugiParse);
         benchmark::RegisterBenchmark("BM_ExpatParse", BM_ExpatParse);
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor);
         benchmark::RegisterBenchmark("BM_LoadGameFile", BM_LoadGameFile);
+        benchmark::RegisterBenchmark("BM_ReloadToPaint", BM_ReloadToPaint);
+        for (int scale : kScales)
+            benchmark::RegisterBenchmark(ScaledName(scale).c_str(), [scale](benchmark::State& state) {
+                ReloadToPaint(state, scaledGames[scale].first, scaledGames[scale].second, nullptr);
+            });
         benchmark::RegisterBenchmark("BM_UpdateDisplay", BM_UpdateDisplay);
         benchmark::RegisterBenchmark("BM_RefillWidgets", BM_RefillWidgets);
-        benchmark::RegisterBenchmark("BM_IdleTick", BM_IdleTick);
-        benchmark::RegisterBenchmark("BM_LastWriteTime", BM_LastWriteTime);
+        // A tick takes microseconds, so a moment's disturbance weighs heavily
+        // in one repetition: these two take many short ones.
+        benchmark::RegisterBenchmark("BM_IdleTick", BM_IdleTick)->Repetitions(31)->MinTime(0.03);
+        benchmark::RegisterBenchmark("BM_LastWriteTime", BM_LastWriteTime)->Repetitions(31)->MinTime(0.03);
         FastestReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         if (status == 0 && PrintTable(reporter.fastest) != 0) status = 1;

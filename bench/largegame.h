@@ -42,11 +42,11 @@ inline std::string Uni(int i) { return std::to_string(i + 1); }
 
 class Writer {
 public:
-    explicit Writer(int version) : version_(version) {}
+    Writer(int version, int playsScale) : version_(version), playsScale_(playsScale) {}
 
     std::string Make()
     {
-        out_.reserve(800 * 1024);
+        out_.reserve(size_t(200 + 600 * playsScale_) * 1024);
         Line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         Line("<lcgame source=\"Quillmark Scorer\" version=\"4.2\" generated=\"12/05/2026\">");
         Venue();
@@ -209,16 +209,17 @@ private:
     void Plays()
     {
         Line(" <plays format=\"tokens\">");
+        const int plays = kPlaysPerPeriod * playsScale_;
         for (int p = 1; p <= kPeriods; ++p) {
             F("  <period number=\"%d\" clock=\"%s\">\n", p, p <= 4 ? "15:00" : "04:00");
             F("   <comment text=\"Start of period %d &amp; the wind from the northwest.\"/>\n", p);
-            for (int n = 1; n < kPlaysPerPeriod; ++n) {
+            for (int n = 1; n < plays; ++n) {
                 const int t = Next(2);
                 const char* vh = t ? "H" : "V";
                 const std::string who = PlayerName(t, 3 + Next(72));
                 const std::string goalie = PlayerName(1 - t, 0);
-                const int min = 14 - n * 15 / kPlaysPerPeriod, sec = Next(60);
-                if (p == kPeriods && n == kPlaysPerPeriod - 1) {
+                const int min = 14 - n * 15 / plays, sec = Next(60);
+                if (p == kPeriods && n == plays - 1) {
                     F("   <play vh=\"%s\" clock=\"00:01\" action=\"MSG\" text=\"Scorer's file, version %d.\"/>\n",
                       vh, version_);
                     continue;
@@ -264,10 +265,12 @@ private:
     }
 
     int version_;
+    int playsScale_;
     uint64_t seed_ = 20261205;
     std::string out_;
 };
 
-inline std::string Make(int version = 1) { return Writer(version).Make(); }
+// playsScale times the plays of every period (the benchmarks' scaling table).
+inline std::string Make(int version = 1, int playsScale = 1) { return Writer(version, playsScale).Make(); }
 
 }  // namespace largegame

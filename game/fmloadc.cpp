@@ -97,7 +97,7 @@ void TformLoadCareer::parserCareerEndElement(TickXMLp &, const std::string &name
 void TformLoadCareer::ReadPlayer(TickXMLp &parser)
 {
     careerWorkLine = CareerLine{};
-    WalkAttributes(parser, [this](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [this](NameRef name, std::string_view value) {
         if (name == "name") CopyField(careerWorkLine.line.name, value);
     });
 }
@@ -105,7 +105,7 @@ void TformLoadCareer::ReadPlayer(TickXMLp &parser)
 // A row without "year", "gp" or "gs" keeps what the player's earlier rows set.
 void TformLoadCareer::ReadStats(TickXMLp &parser)
 {
-    WalkAttributes(parser, [this](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [this](NameRef name, std::string_view value) {
         if (name == "year") CopyField(careerWorkLine.year, value);
         else if (name == "gp") careerWorkLine.line.gp = static_cast<uint8_t>(ReadInt(value));
         else if (name == "gs") careerWorkLine.line.gs = static_cast<uint8_t>(ReadInt(value));

@@ -1,11 +1,9 @@
 #include "game/fmloadg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "game/gameops.h"
 #include "game/helpers.h"
@@ -14,21 +12,9 @@
 #include "game/textfile.h"
 #include "game/valueforms.h"
 
-namespace fs = std::filesystem;
-
 TformLoadGame *formLoadGame = nullptr;
 
 namespace {
-
-// Copies the game file to the work file. A copy that fails is a load that
-// failed: parsing whatever an earlier load left there would show the old game
-// under the new file's time stamp.
-bool CopyToWorkFile(const std::string &from, const std::string &to)
-{
-    std::error_code ec;
-    if (fs::equivalent(from, to, ec)) return true;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 void SetGroup(int (&group)[PeriodSlots], int period, int v)
 {
@@ -59,13 +45,22 @@ bool TformLoadGame::LoadGameFile(const std::string &path)
     fileName = path;
     if (!PathExists(path.c_str())) return false;
     localCopyPath = runPaths.startDir + "/" + runPaths.workFileName;
-    if (!CopyToWorkFile(path, localCopyPath)) return false;
+    // The file is read once: the work copy and the record come from the same
+    // bytes, however the scorer's program rewrites the file meanwhile.
+    FileBytes text;
+    FileIdentity game;
+    if (!ReadFileBytes(path, text, &game)) return false;
+    // The copy is kept for whoever looks into the start folder; the bytes
+    // just read are parsed whether or not it could be written, since a
+    // folder that cannot be written (read-only media) would otherwise leave
+    // every game unreadable.
+    if (!IsSameFile(localCopyPath, game)) WriteFileReplacing(localCopyPath, text.View());
     ResetLoadState();
-    std::string text = ReadTextLines(localCopyPath);
+    EndLastLine(text);
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;
-    parserGame.SetInputText(text);
+    parserGame.SetInputText(text.View());
     return loaded;
 }
 
@@ -107,52 +102,99 @@ void TformLoadGame::parserGameEmptyElement(TickXMLp &sender, const std::string &
 
 void TformLoadGame::parserGameEndElement(TickXMLp &, const std::string &entry)
 {
-    std::string name = LowerName(entry);
-    if (name == "player") {
+    switch (ElementOf(entry)) {
+    case Element::Player:
         section.clear();
         ++playerIndex;
-    } else if (name == "team" || name == "totals" || name == "plays" || name == "period") {
+        break;
+    case Element::Team:
+    case Element::Totals:
+    case Element::Plays:
+    case Element::Period:
         section.clear();
-    } else if (name == "lcgame") {
+        break;
+    case Element::Lcgame:
         loaded = true;
+        break;
+    default:
+        break;
     }
+}
+
+TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
+{
+    // The names grouped by length, so that a name is compared with the few of
+    // its own length only.
+    struct Row { std::string_view name; Element element; };
+    static constexpr Row kNames[] = {
+        {"pen", Element::Pen},
+        {"note", Element::Note}, {"star", Element::Star}, {"team", Element::Team},
+        {"misc", Element::Misc}, {"play", Element::Play}, {"show", Element::Show},
+        {"venue", Element::Venue}, {"rules", Element::Rules}, {"shots", Element::Shots},
+        {"plays", Element::Plays}, {"score", Element::Score},
+        {"lcgame", Element::Lcgame}, {"status", Element::Status}, {"totals", Element::Totals},
+        {"goalie", Element::Goalie}, {"player", Element::Player}, {"period", Element::Period},
+        {"lineprd", Element::Lineprd}, {"penalty", Element::Penalty}, {"comment", Element::Comment},
+        {"official", Element::Official}, {"goaltype", Element::GoalType},
+        {"linescore", Element::Linescore}, {"powerplay", Element::Powerplay},
+        {"goaliechange", Element::GoalieChange},
+    };
+    // kFirst[n]: the first row of names n characters long; kFirst[n + 1] ends them.
+    static constexpr unsigned char kFirst[] = {0, 0, 0, 0, 1, 7, 12, 18, 21, 23, 25, 25, 25, 26};
+    static_assert([] {
+        for (size_t n = 0; n + 1 < std::size(kFirst); ++n)
+            for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
+                if (kNames[i].name.size() != n) return false;
+        return kFirst[std::size(kFirst) - 1] == std::size(kNames);
+    }());
+    const size_t n = name.size();
+    if (n + 1 >= std::size(kFirst)) return Element::Other;
+    // A name equal to a lower-case one in any case has that first letter
+    // with or without the lower-case bit.
+    const char first = static_cast<char>(n ? name[0] | 0x20 : 0);
+    for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
+        if (kNames[i].name[0] == first && NameIs(name, kNames[i].name)) return kNames[i].element;
+    return Element::Other;
 }
 
 void TformLoadGame::Dispatch(TickXMLp &parser, const std::string &entry)
 {
-    using Reader = void (TformLoadGame::*)(TickXMLp &);
-    static const struct { const char *name; Reader reader; } table[] = {
-        {"lcgame", &TformLoadGame::ReadLcgame},     {"venue", &TformLoadGame::ReadVenue},
-        {"status", &TformLoadGame::ReadStatus},     {"official", &TformLoadGame::ReadOfficial},
-        {"note", &TformLoadGame::ReadNote},         {"rules", &TformLoadGame::ReadRules},
-        {"star", &TformLoadGame::ReadStar},         {"team", &TformLoadGame::ReadTeam},
-        {"linescore", &TformLoadGame::ReadLinescore}, {"lineprd", &TformLoadGame::ReadLineprd},
-        {"totals", &TformLoadGame::ReadTotals},     {"shots", &TformLoadGame::ReadShots},
-        {"goaltype", &TformLoadGame::ReadGoalType}, {"penalty", &TformLoadGame::ReadPenalty},
-        {"misc", &TformLoadGame::ReadMisc},         {"goalie", &TformLoadGame::ReadGoalie},
-        {"goaliechange", &TformLoadGame::ReadGoalieChange}, {"powerplay", &TformLoadGame::ReadPowerplay},
-        {"player", &TformLoadGame::ReadPlayer},     {"period", &TformLoadGame::ReadPeriod},
-        {"play", &TformLoadGame::ReadPlay},         {"comment", &TformLoadGame::ReadComment},
-        {"score", &TformLoadGame::ReadScore},       {"pen", &TformLoadGame::ReadPen},
-        {"show", &TformLoadGame::ReadShow},
-    };
-    std::string name = LowerName(entry);
-    if (name == "plays") {
-        section = "plays";
-        return;
+    switch (ElementOf(entry)) {
+    case Element::Lcgame: return ReadLcgame(parser);
+    case Element::Venue: return ReadVenue(parser);
+    case Element::Status: return ReadStatus(parser);
+    case Element::Official: return ReadOfficial(parser);
+    case Element::Note: return ReadNote(parser);
+    case Element::Rules: return ReadRules(parser);
+    case Element::Star: return ReadStar(parser);
+    case Element::Team: return ReadTeam(parser);
+    case Element::Linescore: return ReadLinescore(parser);
+    case Element::Lineprd: return ReadLineprd(parser);
+    case Element::Totals: return ReadTotals(parser);
+    case Element::Shots: return ReadShots(parser);
+    case Element::GoalType: return ReadGoalType(parser);
+    case Element::Penalty: return ReadPenalty(parser);
+    case Element::Misc: return ReadMisc(parser);
+    case Element::Goalie: return ReadGoalie(parser);
+    case Element::GoalieChange: return ReadGoalieChange(parser);
+    case Element::Powerplay: return ReadPowerplay(parser);
+    case Element::Player: return ReadPlayer(parser);
+    case Element::Period: return ReadPeriod(parser);
+    case Element::Plays: section = "plays"; return;
+    case Element::Play: return ReadPlay(parser);
+    case Element::Comment: return ReadComment(parser);
+    case Element::Score: return ReadScore(parser);
+    case Element::Pen: return ReadPen(parser);
+    case Element::Show: return ReadShow(parser);
+    case Element::Other: return;
     }
-    for (const auto &row : table)
-        if (name == row.name) {
-            (this->*row.reader)(parser);
-            return;
-        }
 }
 
 // ---- document, venue, status and officials
 
 void TformLoadGame::ReadLcgame(TickXMLp &parser)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "source") source = value;
         else if (name == "version") version = value;
         else if (name == "generated") generated = value;
@@ -162,7 +204,7 @@ void TformLoadGame::ReadLcgame(TickXMLp &parser)
 void TformLoadGame::ReadVenue(TickXMLp &parser)
 {
     GameRecord &g = gameRecord;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "gameid") gameId = value;
         else if (name == "visid") CopyField(g.teams[0].id, value);
         else if (name == "homeid") CopyField(g.teams[1].id, value);
@@ -183,7 +225,7 @@ void TformLoadGame::ReadVenue(TickXMLp &parser)
 void TformLoadGame::ReadStatus(TickXMLp &parser)
 {
     GameRecord &g = gameRecord;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "period") {
             g.currentPeriod = ReadInt(value);
         } else if (name == "clock") {
@@ -195,7 +237,7 @@ void TformLoadGame::ReadStatus(TickXMLp &parser)
 
 void TformLoadGame::ReadOfficial(TickXMLp &parser)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name != "name") return;
         // No page shows more than three; a seventh has nowhere to go.
         if (officialCount < OfficialSlots) CopyField(gameRecord.officials[officialCount], value);
@@ -208,7 +250,7 @@ void TformLoadGame::ReadStar(TickXMLp &parser)
     // A sixth star is read into nothing: the record keeps five.
     StarEntry spare{};
     StarEntry &star = starCount < StarSlots ? gameRecord.stars[starCount] : spare;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") star.vh = TeamLetter(value);
         else if (name == "uni") CopyField(star.uni, value);
     });
@@ -217,7 +259,7 @@ void TformLoadGame::ReadStar(TickXMLp &parser)
 
 void TformLoadGame::ReadNote(TickXMLp &parser)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "text" && noteCount < NoteSlots) CopyField(gameRecord.notes[noteCount++], value);
     });
 }
@@ -225,7 +267,7 @@ void TformLoadGame::ReadNote(TickXMLp &parser)
 void TformLoadGame::ReadRules(TickXMLp &parser)
 {
     RulesBlock &r = gameRecord.rules;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "prds") r.prds = ReadInt(value);
         else if (name == "minutes") r.minutes = ReadInt(value);
         else if (name == "minutesot") r.minutesot = ReadInt(value);
@@ -243,7 +285,7 @@ void TformLoadGame::ReadTeam(TickXMLp &parser)
 {
     GameRecord &g = gameRecord;
     section = "team";
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") {
             teamIndex = !value.empty() && value[0] == 'V' ? 0 : 1;
             playerIndex = 0;
@@ -263,7 +305,7 @@ void TformLoadGame::ReadTeam(TickXMLp &parser)
 void TformLoadGame::ReadLinescore(TickXMLp &parser)
 {
     GameRecord &g = gameRecord;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "line") {
             ReadIntList(value, &g.lineScores[teamIndex].goals[1], 7);
         } else if (name == "periods") {
@@ -288,7 +330,7 @@ void TformLoadGame::ReadLineprd(TickXMLp &parser)
     // The period has to come first; figures before it, or for a period the
     // record has no column for, are dropped.
     int p = 0;
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         int v = ReadInt(value);
         if (name == "prd") {
             p = v;
@@ -323,7 +365,7 @@ void TformLoadGame::ReadTotals(TickXMLp &)
 void TformLoadGame::ReadPowerplay(TickXMLp &parser)
 {
     TeamPeriodTotals &t = gameRecord.teamStats[teamIndex];
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "ppg") t.powerPlayGoals[0] = ReadInt(value);
         else if (name == "ppopp") t.powerPlayOpportunities[0] = ReadInt(value);
     });
@@ -343,7 +385,7 @@ void TformLoadGame::ReadPlayer(TickXMLp &parser)
 {
     section = "player";
     BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "uni") CopyField(line.uni, value);
         else if (name == "name") CopyField(line.name, value);
         else if (name == "gp") line.gp = static_cast<uint8_t>(ReadInt(value));
@@ -363,7 +405,7 @@ void TformLoadGame::ReadGoalType(TickXMLp &parser)
 void TformLoadGame::ReadPenalty(TickXMLp &parser)
 {
     BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "count") line.penaltyCount = ReadInt(value);
         else if (name == "seconds") line.penaltySeconds = ReadInt(value);
         else if (name == "minor") line.minorPenalties = ReadInt(value);
@@ -375,7 +417,7 @@ void TformLoadGame::ReadPenalty(TickXMLp &parser)
 void TformLoadGame::ReadMisc(TickXMLp &parser)
 {
     BoxLine &line = StatTarget();
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "facewon") line.faceoffsWon = ReadInt(value);
         else if (name == "facelost") line.faceoffsLost = ReadInt(value);
         else if (name == "gb") line.groundBalls = ReadInt(value);
@@ -400,7 +442,7 @@ void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
     if (g.goalieChangeCount >= GoalieChangeSlots - 1) return;
     int n = ++g.goalieChangeCount;
     GoalieChangeEntry &e = g.goalieChanges[n];
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") {
             e.vh = TeamLetter(value);
         } else if (name == "prd") {
@@ -420,17 +462,21 @@ void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
 void TformLoadGame::ReadPeriod(TickXMLp &parser)
 {
     section = "period";
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "number") periodNumber = ReadInt(value);
         else if (name == "clock") periodClock = value;
     });
 }
 
-void TformLoadGame::AddPlayText(PlayEntry &entry, const std::string &line)
+void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text)
 {
     entry.textIndex = textCount++;
-    if (line.size() > PlayLineMax) KepListAddString(playTexts, line.substr(0, PlayLineMax).c_str());
-    else KepListAddString(playTexts, line.c_str());
+    char line[PlayLineMax + 1];
+    const size_t n = std::min(head.size(), PlayLineMax), m = std::min(text.size(), PlayLineMax - n);
+    if (n) std::memcpy(line, head.data(), n);  // an empty view may have no data at all
+    if (m) std::memcpy(line + n, text.data(), m);
+    line[n + m] = '\0';
+    KepListAddString(playTexts, line);
 }
 
 void TformLoadGame::ReadPlay(TickXMLp &parser)
@@ -440,19 +486,23 @@ void TformLoadGame::ReadPlay(TickXMLp &parser)
     PlayEntry entry{};
     entry.kind = 'p';
     CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "text") {
-            std::string text = value;
+            std::string_view text = value;
             if (!text.empty() && text[0] == '*') {
                 entry.goal = 1;
-                text.erase(0, 1);
+                text.remove_prefix(1);
             }
             if (entry.kind == 'c') {
-                AddPlayText(entry, text);
+                AddPlayText(entry, {}, text);
             } else {
-                std::string clock = entry.clock;
-                if (clock.size() < 6) clock.resize(6, ' ');
-                AddPlayText(entry, clock + " " + text);
+                // The clock, padded to six, heads a play's line.
+                char head[sizeof entry.clock + 6];
+                size_t n = std::strlen(entry.clock);
+                std::memcpy(head, entry.clock, n);
+                while (n < 6) head[n++] = ' ';
+                head[n++] = ' ';
+                AddPlayText(entry, std::string_view(head, n), text);
             }
             lastPlayText = text;
         } else if (name == "clock") {
@@ -474,8 +524,8 @@ void TformLoadGame::ReadComment(TickXMLp &parser)
     PlayEntry entry{};
     entry.kind = 'c';
     CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
-        if (name == "text") AddPlayText(entry, value);
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
+        if (name == "text") AddPlayText(entry, {}, value);
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
 }
@@ -485,10 +535,10 @@ void TformLoadGame::ReadScore(TickXMLp &parser)
     GameRecord &g = gameRecord;
     if (g.scoreCount >= ScoreSlots - 1) return;
     ScoreEntry &e = g.scores[++g.scoreCount];
-    auto lookUp = [&](char (&uni)[3], const std::string &name) {
-        if (BoxLine *line = FindPlayerByName(e.vh, name.c_str())) CopyField(uni, line->uni);
+    auto lookUp = [&](char (&uni)[3], std::string_view name) {
+        if (BoxLine *line = FindPlayerByName(e.vh, std::string(name).c_str())) CopyField(uni, line->uni);
     };
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") e.vh = TeamLetter(value);
         else if (name == "prd") e.prd = ReadInt(value);
         else if (name == "time") ReadClock(value, e.min, e.sec);
@@ -512,12 +562,12 @@ void TformLoadGame::ReadPen(TickXMLp &parser)
     GameRecord &g = gameRecord;
     if (g.penaltyCount >= PenaltySlots - 1) return;
     PenaltyEntry &e = g.penalties[++g.penaltyCount];
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") e.vh = TeamLetter(value);
         else if (name == "prd") e.prd = ReadInt(value);
         else if (name == "time") ReadClock(value, e.min, e.sec);
         else if (name == "name") {
-            if (BoxLine *line = FindPlayerByName(e.vh, value.c_str())) CopyField(e.uni, line->uni);
+            if (BoxLine *line = FindPlayerByName(e.vh, std::string(value).c_str())) CopyField(e.uni, line->uni);
         }
         else if (name == "type") {
             if (value == "MINOR") e.flags |= PenaltyMinor;
@@ -535,7 +585,7 @@ void TformLoadGame::ReadShow(TickXMLp &parser)
 {
     ShowFlags &f = gameRecord.showFlags;
     f = ShowFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         static const struct { const char *name; int ShowFlags::*flag; } switches[] = {
             {"sog", &ShowFlags::sog},         {"turnovers", &ShowFlags::turnovers},
             {"faceoffs", &ShowFlags::faceoffs}, {"penalties", &ShowFlags::penalties},

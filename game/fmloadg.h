@@ -3,6 +3,7 @@
 // the play lists below. One instance for the run, never shown.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/gamerecord.h"
 #include "game/keplist.h"
@@ -63,6 +64,12 @@ public:
     KepList playTexts;
 
 private:
+    enum class Element {
+        Other, Lcgame, Venue, Status, Official, Note, Rules, Star, Team, Linescore, Lineprd, Totals,
+        Shots, GoalType, Penalty, Misc, Goalie, GoalieChange, Powerplay, Player, Period, Plays, Play,
+        Comment, Score, Pen, Show,
+    };
+    static Element ElementOf(std::string_view name);
     void Dispatch(TickXMLp &parser, const std::string &entry);
 
     void ReadLcgame(TickXMLp &parser);
@@ -92,7 +99,8 @@ private:
     void ReadShow(TickXMLp &parser);
 
     BoxLine &StatTarget();
-    void AddPlayText(PlayEntry &entry, const std::string &line);
+    // Files head and text as one line, cut to PlayLineMax, as the entry's text.
+    void AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text);
 
     // Statistics of a player past the roster's room land here and are lost.
     BoxLine discardLine{};

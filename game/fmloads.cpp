@@ -90,7 +90,7 @@ void TformLoadSeason::parserSeasonEndElement(TickXMLp &, const std::string &name
 void TformLoadSeason::ReadPlayer(TickXMLp &parser)
 {
     seasonWorkLine = BoxLine{};
-    WalkAttributes(parser, [this](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [this](NameRef name, std::string_view value) {
         if (name == "name") CopyField(seasonWorkLine.name, value);
         else if (name == "gp") seasonWorkLine.gp = static_cast<uint8_t>(ReadInt(value));
     });

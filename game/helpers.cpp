@@ -1,11 +1,12 @@
 #include "game/helpers.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -169,17 +170,14 @@ bool FileTimeChanged(const char* path, FileStamp& stamp)
 {
     if (!path) return false;
     // The timer asks every second and the answer is nearly always "no": the
-    // time and the size are enough for that, and only a file that did change
-    // is opened, to learn whether it can be read at all.
-    std::error_code ec;
-    const fs::file_time_type t = fs::last_write_time(path, ec);
-    if (ec) return false;
-    const uintmax_t size = fs::file_size(path, ec);  // fails for a folder
-    if (ec) return false;
+    // time and the size, from one look at the file, are enough for that, and
+    // only a file that did change is opened, to learn whether it can be read.
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
     FileStamp now;
-    now.mtimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-    now.size = size;
+    now.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    now.size = uint64_t(st.st_size);
     now.known = true;
     if (now == stamp) return false;
     std::FILE* f = std::fopen(path, "rb");

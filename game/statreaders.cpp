@@ -1,8 +1,24 @@
 #include "game/statreaders.h"
 
+std::string ValueWithTextLines(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        out += "\r\n";
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 void ReadStatShots(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "g") line.goals = ReadInt(value);
         else if (name == "a") line.assists = ReadInt(value);
         else if (name == "sh") line.shots = ReadInt(value);
@@ -14,7 +30,7 @@ void ReadStatShots(TickXMLp &parser, BoxLine &line)
 
 void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "gw") line.gameWinningGoals = ReadInt(value);
         else if (name == "pp") line.powerPlayGoals = ReadInt(value);
         else if (name == "sh") line.shortHandedGoals = ReadInt(value);
@@ -30,7 +46,7 @@ void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
 
 void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "number") line.penaltyCount = ReadInt(value);
         else if (name == "minutes") line.penaltySeconds = ReadClockSeconds(value);
         else if (name == "minor") line.minorPenalties = ReadInt(value);
@@ -42,7 +58,7 @@ void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
 
 void ReadStatMisc(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "facewon") line.faceoffsWon = ReadInt(value);
         else if (name == "facelost") line.faceoffsLost = ReadInt(value);
         else if (name == "gb") line.groundBalls = ReadInt(value);
@@ -57,7 +73,7 @@ void ReadStatMisc(TickXMLp &parser, BoxLine &line)
 
 void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
 {
-    WalkAttributes(parser, [&](const std::string &name, const std::string &value) {
+    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
         else if (name == "ga") line.goalsAgainst = ReadInt(value);
         else if (name == "saves") line.saves = ReadInt(value);

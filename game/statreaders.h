@@ -2,6 +2,8 @@
 // The statistics elements of the game, season and career files. "shots",
 // "goaltype" and "goalie" read alike in all three; the season and career
 // files share their own "penalties" and "misc" (the game file's differ).
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "game/gamerecord.h"
@@ -9,13 +11,66 @@
 #include "game/xmlunescape.h"
 #include "platform/xmlparser.h"
 
+// A value's line ends as CR LF, each line end of the value (CR LF, LF or CR)
+// as one: a value reads the same whatever line ends its file used.
+std::string ValueWithTextLines(std::string_view value);
+
+// Whether value holds a CR or LF, and whether it holds a "&", looking at
+// eight bytes at a time: every value of a file passes here.
+inline void FindLineEndsAndReferences(std::string_view value, bool &lineEnd, bool &reference)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has = [](uint64_t word, char c) {
+        const uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    const size_t n = value.size();
+    if (n < 8) {
+        lineEnd = reference = false;
+        for (char c : value) {
+            lineEnd |= c == '\r' || c == '\n';
+            reference |= c == '&';
+        }
+        return;
+    }
+    bool cr = false, lf = false, amp = false;
+    // The last word overlaps the one before it when n is no multiple of 8.
+    for (size_t i = 0;; i += 8) {
+        if (i > n - 8) i = n - 8;
+        uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        cr |= has(word, '\r');
+        lf |= has(word, '\n');
+        amp |= has(word, '&');
+        if (i == n - 8) break;
+    }
+    lineEnd = cr || lf;
+    reference = amp;
+}
+
 // The attribute walk of every reader: document order, the count asked again
-// before every step, names lower-cased, values entity-decoded.
+// before every step, names matched in any case, values with their line ends
+// as CR LF and entity-decoded. fn gets (NameRef name, std::string_view
+// value); both are valid only during the call. Most values hold neither a
+// line end nor a reference, and pass as they stand in the text.
 template <typename Fn>
 void WalkAttributes(TickXMLp &parser, Fn &&fn)
 {
-    for (int i = 1; i <= parser.GetAttrCount(); ++i)
-        fn(LowerName(parser.GetAttrName(i)), XmlUnescape(parser.GetAttrValue(i)));
+    std::string converted, lines, decoded;
+    for (int i = 1; i <= parser.GetAttrCount(); ++i) {
+        std::string_view value = parser.GetAttrValueView(i, converted);
+        bool lineEnd = false, reference = false;
+        FindLineEndsAndReferences(value, lineEnd, reference);
+        if (lineEnd) {
+            lines = ValueWithTextLines(value);
+            value = lines;
+        }
+        if (reference) {
+            XmlUnescape(value, decoded);
+            value = decoded;
+        }
+        fn(NameRef{parser.GetAttrNameView(i)}, value);
+    }
 }
 
 // Each reads the current start tag's attributes into line.

@@ -1,50 +1,148 @@
 #include "game/textfile.h"
 
-#include <fstream>
-#include <ios>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-std::string ReadAll(const std::string &path)
+// Reads to the end of fd into bytes, growing the buffer when the file grew
+// since its length was taken; two bytes of room stay free after the end.
+bool ReadToEnd(int fd, FileBytes &bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + path);
-    // Read in blocks, not a character at a time: a large game is reread at
-    // every change of the file. A read error surfaces from the stream buffer
-    // as badbit or as std::ios_base::failure with the library's own wording;
-    // the caller gets the one message.
-    try {
-        std::string raw;
-        char block[65536];
-        for (;;) {
-            const std::streamsize n = in.rdbuf()->sgetn(block, sizeof block);
-            if (n > 0) raw.append(block, static_cast<size_t>(n));
-            if (n < static_cast<std::streamsize>(sizeof block)) break;
+    for (;;) {
+        if (bytes.size + 2 >= bytes.room) {
+            const size_t room = bytes.room + bytes.room / 2 + 4096;
+            auto grown = std::make_unique_for_overwrite<char[]>(room);
+            if (bytes.size) std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            bytes.room = room;
         }
-        if (!in.bad()) return raw;
-    } catch (const std::ios_base::failure &) {
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, bytes.room - 2 - bytes.size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.size += static_cast<size_t>(n);
     }
-    throw std::runtime_error("Cannot open file " + path);
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string ReadTextLines(const std::string &path)
+bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity)
 {
-    const std::string raw = ReadAll(path);
-    std::string text;
-    text.reserve(raw.size() + raw.size() / 32 + 2);
-    size_t i = 0;
-    const size_t n = raw.size();
-    while (i < n) {
-        size_t j = i;
-        while (j < n && raw[j] != '\r' && raw[j] != '\n') ++j;
-        text.append(raw, i, j - i);
-        text += "\r\n";
-        if (j < n && raw[j] == '\r') ++j;
-        if (j < n && raw[j] == '\n') ++j;
+    bytes.size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        if (identity) *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        // One byte more than the length, so that a read that fills it tells
+        // that the file grew; two more for a last line end.
+        bytes.room = static_cast<size_t>(st.st_size) + 4;
+        bytes.data = std::make_unique_for_overwrite<char[]>(bytes.room);
+        ok = ReadToEnd(fd, bytes);
+    }
+    ::close(fd);
+    if (!ok) bytes.size = 0;
+    return ok;
+}
+
+bool IsSameFile(const std::string &path, const FileIdentity &identity)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == identity.device &&
+           static_cast<uint64_t>(st.st_ino) == identity.inode;
+}
+
+bool WriteFileReplacing(const std::string &path, std::string_view bytes)
+{
+    const std::string part = path + ".part";
+    ::unlink(part.c_str());  // left by a run that stopped half-way
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    if (::close(fd) != 0 || !written) {
+        ::unlink(part.c_str());
+        return false;
+    }
+    // The old file goes first, so the new one is renamed onto a free name:
+    // ext4 starts writing a file back at once when it replaces another by a
+    // rename, and the next replacement would then wait for that write.
+    ::unlink(path.c_str());
+    if (::rename(part.c_str(), path.c_str()) != 0) {
+        ::unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ToTextLines(std::string &text)
+{
+    const char *const begin = text.data(), *const end = begin + text.size();
+    bool crlf = true;
+    for (const char *q = begin; crlf && (q = static_cast<const char *>(std::memchr(q, '\n', end - q))); ++q)
+        crlf = q != begin && q[-1] == '\r';
+    for (const char *q = begin; crlf && (q = static_cast<const char *>(std::memchr(q, '\r', end - q))); ++q)
+        crlf = q + 1 != end && q[1] == '\n';
+    if (crlf) {
+        // Only the last line can lack its end.
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        return;
+    }
+
+    const size_t n = text.size();
+    std::string lines;
+    lines.reserve(n + n / 16 + 2);
+    size_t nextCr = text.find('\r'), nextLf = text.find('\n');
+    for (size_t i = 0; i < n;) {
+        if (nextCr < i) nextCr = text.find('\r', i);
+        if (nextLf < i) nextLf = text.find('\n', i);
+        size_t j = std::min({nextCr, nextLf, n});
+        lines.append(text, i, j - i);
+        lines += "\r\n";
+        if (j < n && text[j] == '\r') ++j;
+        if (j < n && text[j] == '\n') ++j;
         i = j;
     }
+    text.swap(lines);
+}
+
+void EndLastLine(FileBytes &bytes)
+{
+    if (bytes.size == 0) return;
+    const char last = bytes.data[bytes.size - 1];
+    if (last == '\r' || last == '\n') return;
+    bytes.data[bytes.size++] = '\r';
+    bytes.data[bytes.size++] = '\n';
+}
+
+std::string ReadTextLines(const std::string &path)
+{
+    FileBytes bytes;
+    if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Cannot open file " + path);
+    std::string text(bytes.View());
+    ToTextLines(text);
     return text;
 }

@@ -1,9 +1,52 @@
 #pragma once
 // How the loaders read their files: whole, as text lines.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
-// The whole file as text lines, each followed by CR LF, whatever line ends
-// the file used (CR LF, LF or CR); the parser has always been handed the
-// text in this form. A file that cannot be opened throws
-// std::runtime_error("Cannot open file <path>").
+// Which file a path named when it was read: two paths name the same file
+// when both parts agree.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// A file's bytes as read, in a buffer that no one filled before the read.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    size_t room = 0;  // bytes the buffer holds, at least size + 2
+    std::string_view View() const { return std::string_view(data.get(), size); }
+};
+
+// The whole file in one read into bytes, sized from the file's length (a
+// file that grows meanwhile is read to its end), with room for two bytes
+// more. False when it cannot be opened or read; bytes are then empty.
+bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity = nullptr);
+
+// True when path names the file of identity.
+bool IsSameFile(const std::string &path, const FileIdentity &identity);
+
+// Puts bytes at path as a new file renamed into place, so that a file
+// that is still being written back is never cut short and rewritten, and
+// a reader sees a whole file or none, never a part. False when the new file
+// could not be written (what was at path is then left as it was) or not
+// renamed into place.
+bool WriteFileReplacing(const std::string &path, std::string_view bytes);
+
+// The text in the form the parser has always been handed: every line
+// followed by CR LF, whatever line ends it had (CR LF, LF or CR). Done in
+// place; a text that has that form already is left as it is.
+void ToTextLines(std::string &text);
+
+// What the parser makes of the text lines of bytes, with the bytes as they
+// are: between tags every line end is white space alike, so only the last
+// line's missing end is added. Values keep their own line ends, which
+// ValueWithTextLines brings to CR LF.
+void EndLastLine(FileBytes &bytes);
+
+// The whole file as text lines (ReadFileBytes, then ToTextLines). A file
+// that cannot be read throws std::runtime_error("Cannot open file <path>").
 std::string ReadTextLines(const std::string &path);

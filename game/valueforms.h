@@ -34,6 +34,28 @@ inline int TeamLetter(std::string_view value) { return value == "H" ? 1 : 0; }
 // names are).
 std::string LowerName(std::string_view name);
 
+// True when name, lower-cased as LowerName does, is lower: the comparison
+// without the lower-cased copy.
+inline bool NameIs(std::string_view name, std::string_view lower)
+{
+    if (name.size() != lower.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// A name as the file writes it, equal to a lower-case name in any case of
+// its letters ("VH", "Vh" and "vh" are all "vh").
+struct NameRef {
+    std::string_view text;
+    template <size_t N>
+    bool operator==(const char (&lower)[N]) const { return NameIs(text, std::string_view(lower, N - 1)); }
+    bool operator==(std::string_view lower) const { return NameIs(text, lower); }
+};
+
 // Running sums of untrusted figures wrap instead of overflowing.
 inline int AddWrap(int a, int b)
 {

@@ -101,8 +101,15 @@ bool ReduceTail(std::string& out)
 // with what stands before it and what follows.
 std::string XmlUnescape(std::string_view value)
 {
-    if (value.find('&') == std::string_view::npos) return std::string(value);
     std::string out;
+    XmlUnescape(value, out);
+    return out;
+}
+
+void XmlUnescape(std::string_view value, std::string &out)
+{
+    out.assign(value.data(), value.find('&') == std::string_view::npos ? value.size() : 0);
+    if (out.size() == value.size()) return;
     out.reserve(value.size());
     for (char c : value) {
         out.push_back(c);
@@ -110,7 +117,6 @@ std::string XmlUnescape(std::string_view value)
             while (ReduceTail(out)) {
             }
     }
-    return out;
 }
 
 void BuildEntityTable() {}

@@ -191,25 +191,22 @@ void TickXMLp::SetInputText(std::string_view text)
     Parse(text.data(), text.data() + text.size(), classes);
 }
 
-int TickXMLp::GetAttrCount() const
-{
-    return attrCount_ > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(attrCount_);
-}
-
 std::string TickXMLp::GetAttrName(int i) const
 {
-    if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return std::string();
-    const Attr &a = attrs_[i - 1];
-    return std::string(a.name, a.nameLen);  // names are ASCII
+    return std::string(GetAttrNameView(i));
 }
 
 std::string TickXMLp::GetAttrValue(int i) const
 {
-    if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return std::string();
-    const Attr &a = attrs_[i - 1];
-    if (utf8_ && SkipAscii(a.value, a.value + a.valueLen) != a.value + a.valueLen)
-        return win1252::FromUtf8(std::string_view(a.value, a.valueLen));
-    return std::string(a.value, a.valueLen);
+    std::string scratch;
+    return std::string(GetAttrValueView(i, scratch));
+}
+
+std::string_view TickXMLp::ConvertedValue(const Attr &a, std::string &scratch)
+{
+    if (SkipAscii(a.value, a.value + a.valueLen) == a.value + a.valueLen) return std::string_view(a.value, a.valueLen);
+    scratch = win1252::FromUtf8(std::string_view(a.value, a.valueLen));
+    return scratch;
 }
 
 void TickXMLp::Fire(const ElementEvent &event, const char *name, std::size_t len, std::size_t attrCount)

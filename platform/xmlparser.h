@@ -28,6 +28,7 @@
 // An exception thrown by a handler leaves SetInputText; the parser is ready for
 // the next text. Handlers must not be replaced, nor the input text set again,
 // while a parse runs (the latter throws std::logic_error).
+#include <climits>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -59,9 +60,29 @@ public:
     // The InputText assignment: parses text and fires the events.
     void SetInputText(std::string_view text);
 
-    int GetAttrCount() const;
+    int GetAttrCount() const
+    {
+        return attrCount_ > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(attrCount_);
+    }
     std::string GetAttrName(int i) const;
     std::string GetAttrValue(int i) const;
+    // The same without copies, valid until the event returns: the name as it
+    // stands in the text, and the value as it stands there too, unless it has
+    // to be converted from UTF-8, in which case it is built in scratch.
+    // (Inline: a loader asks for every attribute of every element.)
+    std::string_view GetAttrNameView(int i) const
+    {
+        if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
+        const Attr &a = attrs_[i - 1];
+        return std::string_view(a.name, a.nameLen);  // names are ASCII
+    }
+    std::string_view GetAttrValueView(int i, std::string &scratch) const
+    {
+        if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
+        const Attr &a = attrs_[i - 1];
+        if (utf8_) return ConvertedValue(a, scratch);
+        return std::string_view(a.value, a.valueLen);
+    }
 
 private:
     struct Attr {
@@ -71,6 +92,7 @@ private:
         std::size_t valueLen;
     };
 
+    static std::string_view ConvertedValue(const Attr &a, std::string &scratch);
     void Parse(const char *p, const char *end, const unsigned char *classes);
     const char *StartTag(const char *q, const char *end, const unsigned char *classes);
     const char *EndTag(const char *q, const char *end, const unsigned char *classes);

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "game/fmloadg.h"
 #include "game/gameops.h"
 #include "game/runpaths.h"
+#include "bench/largegame.h"
 
 namespace fs = std::filesystem;
 
@@ -240,14 +247,57 @@ TEST_F(GameLoaderTest, MissingFileGivesFalseAndAnEmptyRecord)
     EXPECT_EQ(formLoadGame->fileName, (dir / "nothere.xml").string());
 }
 
-TEST_F(GameLoaderTest, FailedCopyIsAFailedLoad)
+TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
 {
-    // A leftover work copy from an earlier load must not be shown as the new file.
-    ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
-    runPaths.startDir = (dir / "no-such-folder").string();
-    std::ofstream((dir / "game.xml").string()) << "<lcgame><venue visname=\"New\"/></lcgame>";
-    EXPECT_FALSE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
-    EXPECT_STRNE(g.teams[0].name, "Old");
+    // The bytes read are the ones parsed: neither a failed copy nor a
+    // leftover copy from an earlier load decides what is shown.
+    const std::string sample = ReadFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml");
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"the start folder is missing", [&] { runPaths.startDir = (dir / "no-such-folder").string(); }},
+        {"a folder holds the work copy's name",
+         [&] {
+             fs::remove(dir / "7.xml");
+             fs::create_directory(dir / "7.xml");
+         }},
+        {"the start folder is read-only",
+         [&] {
+             fs::create_directory(dir / "ro");
+             runPaths.startDir = (dir / "ro").string();
+             fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        runPaths.startDir = dir.string();
+        fs::remove_all(dir / "7.xml");
+        ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
+        c.arrange();
+        std::ofstream((dir / "game.xml").string(), std::ios::binary) << sample;
+        EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+        EXPECT_STREQ(g.teams[0].name, "Harrowgate Hawks");
+        EXPECT_EQ(g.scoreCount, 19);
+        std::error_code ec;
+        fs::permissions(dir / "ro", fs::perms::owner_all, ec);
+    }
+}
+
+TEST_F(GameLoaderTest, TheWorkCopyIsReplacedNeverRewritten)
+{
+    // A reader of the earlier copy (or its write-back) keeps it whole: the
+    // new copy is a file of its own, renamed into place.
+    ASSERT_TRUE(LoadBody("<venue visname=\"First\"/>"));
+    const std::string first = ReadFile(dir / "7.xml");
+    std::ifstream earlier((dir / "7.xml").string(), std::ios::binary);
+    ASSERT_TRUE(LoadBody("<venue visname=\"Second, longer than the first\"/>"));
+    std::stringstream held;
+    held << earlier.rdbuf();
+    EXPECT_EQ(held.str(), first);
+    EXPECT_EQ(ReadFile(dir / "7.xml"), "<lcgame><venue visname=\"Second, longer than the first\"/></lcgame>");
+    for (const auto &e : fs::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "7.xml" || e.path().filename() == "game.xml") << e.path();
 }
 
 TEST_F(GameLoaderTest, ViewingTheWorkFileItselfStillLoads)
@@ -562,6 +612,141 @@ TEST_F(GameLoaderTest, FindPlayerUniByNameIgnoresTrailingBlanks)
     EXPECT_STREQ(formLoadGame->FindPlayerUniByName(1, "lee dunn"), "");
     EXPECT_STREQ(formLoadGame->FindPlayerUniByName(1, "   "), "");
     EXPECT_STREQ(formLoadGame->FindPlayerUniByName(0, "Lee Dunn"), "");
+}
+
+// ---- the whole record, against the record dumps the loader has always made --
+
+// A fingerprint of everything a load leaves: the record's bytes, the load
+// state, every play entry's bytes and every play text, and the result.
+std::string RecordFingerprint(bool result)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *bytes, size_t n) {
+        const unsigned char *p = static_cast<const unsigned char *>(bytes);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        h = (h ^ 0xFF) * 1099511628211ull;
+    };
+    auto mixText = [&mix](const std::string &s) { mix(s.data(), s.size()); };
+    const TformLoadGame &f = *formLoadGame;
+    mix(&gameRecord, sizeof gameRecord);
+    const int counts[] = {result, f.loaded, defaultPeriods, f.visTimeoutsLeft, f.homeTimeoutsLeft,
+                          f.officialCount, f.playerIndex, f.teamIndex, f.noteCount, f.periodNumber,
+                          f.textCount, f.starCount};
+    mix(counts, sizeof counts);
+    for (const std::string *s : {&f.source, &f.version, &f.generated, &f.gameId, &f.conference, &f.lastPlayText,
+                                 &f.periodClock, &f.section})
+        mixText(*s);
+    for (const KepList &list : f.periodPlays) {
+        const int n = KepListCount(list);
+        mix(&n, sizeof n);
+        for (int i = 0; i < n; ++i) mix(KepListItem(list, i), sizeof(PlayEntry));
+    }
+    for (int i = 0; i < KepListCount(f.playTexts); ++i)
+        mixText(static_cast<const char *>(KepListItem(f.playTexts, i)));
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+// The inputs: every game file of the tree, the large game, and the forms a
+// scorer's file takes (line ends, cuts, names in capitals, entities, values
+// over several lines, UTF-8, zero bytes).
+std::vector<std::pair<std::string, std::string>> RecordCases()
+{
+    std::vector<std::pair<std::string, std::string>> cases;
+    const fs::path root = FENWOLD_SOURCE_DIR;
+    std::vector<fs::path> files;
+    for (const char *folder : {"data/samples", "tests/data", "fuzz/corpus/gameloader"})
+        for (const auto &e : fs::recursive_directory_iterator(root / folder))
+            if (e.is_regular_file() && e.path().extension() == ".xml") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) cases.emplace_back(fs::relative(file, root).string(), ReadFile(file));
+
+    auto lineEnds = [](const std::string &text, const std::string &end) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+                out += end;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    const std::string sample = ReadFile(root / "data/samples/lcgame.xml");
+    const std::string large = largegame::Make(3);
+    for (const auto &[name, text] : {std::pair{"sample", sample}, std::pair{"large", large}}) {
+        cases.emplace_back(std::string(name) + " LF", lineEnds(text, "\n"));
+        cases.emplace_back(std::string(name) + " CR", lineEnds(text, "\r"));
+        cases.emplace_back(std::string(name) + " CRLF", lineEnds(text, "\r\n"));
+        cases.emplace_back(std::string(name) + " LFCR", lineEnds(text, "\n\r"));
+        std::string bare = lineEnds(text, "\n");
+        while (!bare.empty() && bare.back() == '\n') bare.pop_back();
+        cases.emplace_back(std::string(name) + " no last line end", bare);
+        std::string upper = text;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        cases.emplace_back(std::string(name) + " capitals", upper);
+        for (int k = 1; k < 24; ++k) {
+            const size_t cut = text.size() * static_cast<size_t>(k) / 24 + static_cast<size_t>(k % 5);
+            cases.emplace_back(std::string(name) + " cut " + std::to_string(cut), text.substr(0, cut));
+        }
+    }
+    const std::string utf8 = "<?xml version=\"1.0\"?>\n<lcgame><venue location=\"Caf\xC3\xA9 Field\" "
+                             "visname=\"\xE2\x82\xAC Club\"/><plays><period number=\"1\"><play text=\"G\xC3\xB6";
+    cases.emplace_back("utf8 whole", utf8 + "\"/></period></plays></lcgame>\n");
+    cases.emplace_back("utf8 cut in a character", utf8 + "\xC3");
+    cases.emplace_back("utf8 cut in a character, line end", utf8 + "\xC3\n");
+    cases.emplace_back("values over lines",
+                       "<lcgame>\n<venue location=\"one\ntwo\rthree\r\nfour\n\rfive\" schednote=\"a\r\r\nb\"/>\n"
+                       "<notes><note text=\"x\n\ny\"/></notes><plays><period number=\"2\"><play clock=\"1:00\" "
+                       "text=\"*first\nsecond\"/><comment text=\"c\r\"/></period></plays></lcgame>");
+    cases.emplace_back("entities",
+                       "<lcgame><venue visname=\"A &amp;amp; B\" homename=\"&lt;H&gt;&quot;&#233;&#x41;&#38;#38;\" "
+                       "location=\"&bogus; &amp\" schednote=\"&#0;x\"/><plays><period number=\"1\"><play "
+                       "action=\"&#71;OAL\" text=\"&#42;star\"/><play action=\"MSG\" text=\"&amp;msg\"/>"
+                       "</period></plays></lcgame>");
+    cases.emplace_back("names in any case",
+                       "<LcGame><TEAM VH=\"H\" Name=\"Home team\"><Player UNI=\"4\" NAME=\"Ann\"><SHOTS G=\"3\"/>"
+                       "</PLAYER></Team><SCORE VH=\"H\" NAME=\"Ann\" TYPE=\"PP\"/><score vh=\"h\" type=\"pp\"/>"
+                       "<SHOW SOG=\"0\" NLL=\"1\"/><Plays><Period Number=\"3\"><PLAY Text=\"t\"/></Period></Plays>"
+                       "</LCGAME>");
+    cases.emplace_back("zero byte", std::string("<lcgame><venue location=\"a\0b\"/></lcgame>\n", 40) +
+                                        "<lcgame><venue location=\"after\"/></lcgame>");
+    cases.emplace_back("empty", "");
+    cases.emplace_back("not xml", "just some words\r\nand more");
+    return cases;
+}
+
+TEST_F(GameLoaderTest, EveryInputFillsTheRecordItAlwaysHas)
+{
+    const fs::path goldenPath = FENWOLD_SOURCE_DIR "/tests/golden/loader_records.txt";
+    // Some texts of the form survive a load; start from a fresh one.
+    delete formLoadGame;
+    formLoadGame = new TformLoadGame;
+    std::string actual;
+    for (const auto &[name, text] : RecordCases()) {
+        defaultPeriods = 2;
+        std::string result;
+        try {
+            result = RecordFingerprint(LoadText(text));
+        } catch (const std::exception &e) {
+            result = std::string("throws ") + e.what();
+        }
+        actual += name + ": " + result + "\n";
+        // The work copy is the file as it was, byte for byte.
+        EXPECT_EQ(ReadFile(dir / "7.xml"), text) << name;
+    }
+    if (std::getenv("FENWOLD_UPDATE_GOLDEN")) std::ofstream(goldenPath, std::ios::binary) << actual;
+    ASSERT_TRUE(fs::exists(goldenPath)) << goldenPath << " is missing; run with FENWOLD_UPDATE_GOLDEN=1 to write it";
+    std::istringstream want(ReadFile(goldenPath)), got(actual);
+    std::string wantLine, gotLine;
+    while (std::getline(want, wantLine)) {
+        std::getline(got, gotLine);
+        EXPECT_EQ(gotLine, wantLine);
+    }
+    EXPECT_FALSE(std::getline(got, gotLine)) << "more cases than the golden file: " << gotLine;
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ void TformViewer::ReportMissingGameFile()
 
 void TformViewer::timerMonitorTimer()
 {
-    if (gameFile.left(6) == "ftp://") return;
+    if (gameFile.startsWith(QLatin1String("ftp://"))) return;
 
     if (!paused) {
         if (FileTimeChanged(FilePath(gameFile).c_str(), fileStamp)) {
