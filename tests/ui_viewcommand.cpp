@@ -297,7 +297,8 @@ TEST_F(ViewCommand, HelpFromTheViewerTakesInputAndOutlivesIt)
     bool blockedWhileOpen = true;
     whileViewerOpen = [&] {
         QTest::mouseClick(formViewer->ui->btnHelp, Qt::LeftButton);
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(formHelp));
+        QCoreApplication::processEvents();
         blockedWhileOpen = watch.blocked;
     };
     PressView();
