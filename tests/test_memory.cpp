@@ -11,8 +11,9 @@
 // The program runs with the allocator's caches off (support/heapcount.h),
 // so that the count is exact to a few bytes.
 //
-// Under valgrind, whose allocator keeps no such count, a few reloads run
-// instead and the leak check of the memcheck run does the judging.
+// Under valgrind, whose allocator keeps no such count, the test is skipped:
+// memcheck is for correctness on small inputs, and its leak check of
+// reloads runs on the sample game (test_gameloader).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,7 @@ class MemoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "heap counts are not memcheck's business";
         dir = fs::temp_directory_path() / ("fenwold_test_memory_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         runPaths.startDir = dir.string();
@@ -50,14 +52,13 @@ protected:
         delete formLoadGame;
         formLoadGame = nullptr;
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
     static size_t HeapInUse() { return heapcount::InUse(); }
 
     static int Reloads()
     {
-        if (RUNNING_ON_VALGRIND) return 3;
         const char* soak = std::getenv("FENWOLD_SOAK_RELOADS");
         const int n = soak ? std::atoi(soak) : 0;
         return n > 0 ? n : 300;
@@ -69,7 +70,6 @@ protected:
 
 TEST_F(MemoryTest, ReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
 {
-    const bool underValgrind = RUNNING_ON_VALGRIND;
     const int reloads = Reloads();
 
     ASSERT_TRUE(formLoadGame->LoadGameFile(game));
@@ -88,7 +88,6 @@ TEST_F(MemoryTest, ReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
         ASSERT_TRUE(formLoadGame->LoadGameFile(game)) << "reload " << i;
         if (i % 10 == 0) highest = std::max(highest, HeapInUse());
     }
-    if (underValgrind) GTEST_SKIP() << "heap counts are memcheck's business under valgrind";
     ASSERT_TRUE(heapcount::CachesOff()) << "the allocator's caches are on: the counts would drift";
 
     const size_t after = HeapInUse();
