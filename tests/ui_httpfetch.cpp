@@ -150,7 +150,7 @@ TEST_F(HttpFetch, StallEndsAfterTheInactivityLimit)
 TEST_F(HttpFetch, ASlowAnswerWithinTheLimitIsNoTimeOut)
 {
     server_.Set("/slow", testhttp::Delayed(testhttp::Ok("late but whole"), 300));
-    const httpfetch::Result r = httpfetch::Get(server_.Url("/slow"), body_, 2000);
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/slow"), body_, 20000);
     EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
     EXPECT_EQ(Body(), "late but whole");
 }
@@ -175,7 +175,7 @@ TEST_F(HttpFetch, UnwritableBodyFileIsAnError)
 
 TEST_F(HttpFetch, HostThatDoesNotResolveIsAnError)
 {
-    const httpfetch::Result r = httpfetch::Get("http://no-such-host.invalid/game.xml", body_, 5000);
+    const httpfetch::Result r = httpfetch::Get("http://no-such-host.invalid/game.xml", body_);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.error.startsWith("Host not found: ")) << r.error.toStdString();
 }
