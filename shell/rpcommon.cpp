@@ -32,8 +32,9 @@ size_t CharLength(const std::string &text, size_t at)
 void ReadSetting(const char *section, const char *key, const char *def, char *buffer)
 {
     std::string value = IniRead(settingsFile, section, key, def);
-    // Cut by characters: a name cut inside one would show a replacement
-    // character and be written back so, and the name would be lost.
+    // Cut between characters: a name cut inside one would end in a
+    // replacement character, which the launcher then writes back over the
+    // whole name.
     size_t n = 0;
     for (int chars = 0; chars < kSettingChars && n < value.size(); ++chars) n += CharLength(value, n);
     std::memcpy(buffer, value.data(), n);
