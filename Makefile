@@ -35,6 +35,7 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
+# Everything: the program, every test and the fuzz replays.
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -43,12 +44,14 @@ test: build
 
 RUNDIR := $(BUILD)/run
 
-run: build
+# Only the program and what it needs; the tests are built by `make test`.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target fenwold
 	@mkdir -p $(RUNDIR)/samples
 	@cp -f data/samples/*.xml $(RUNDIR)/samples/ 2>/dev/null || true
 	@cp -f data/*.rtf data/*.ico $(RUNDIR)/ 2>/dev/null || true
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display: start it as 'cd $(RUNDIR) && xvfb-run ../fenwold'."; \
+	  echo "No display: Fenwold needs a graphical session; without one, 'xvfb-run make run' starts it on a virtual screen."; \
 	  exit 1; \
 	fi
 	cd $(RUNDIR) && ../fenwold
@@ -83,15 +86,24 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fenwold_bench
 	$(BENCH_BUILD)/bench/fenwold_bench $(BENCH_FLAGS)
 
-# The live-write torture test at length: the local and the http game side
-# by side, SOAK_SECONDS each.
+# The long runs: the live-write torture test, the local and the http game
+# side by side, SOAK_SECONDS each; beside them SOAK_RELOADS reloads of the
+# largest game, which must leave the heap where it was.
 SOAK_SECONDS ?= 600
+SOAK_RELOADS ?= 10000
+# The tests' own home (tests/CMakeLists.txt makes it), never the user's.
+TEST_HOME := $(abspath $(BUILD))/test-home
 
-soak: build
-	cd $(BUILD)/tests && export FENWOLD_SOAK_SECONDS=$(SOAK_SECONDS) QT_QPA_PLATFORM=offscreen; \
+soak: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ui_torture test_memory
+	cd $(BUILD)/tests && export FENWOLD_SOAK_SECONDS=$(SOAK_SECONDS) FENWOLD_SOAK_RELOADS=$(SOAK_RELOADS) \
+	  QT_QPA_PLATFORM=offscreen HOME=$(TEST_HOME) XDG_CONFIG_HOME=$(TEST_HOME)/.config \
+	  XDG_DATA_HOME=$(TEST_HOME)/.local/share XDG_STATE_HOME=$(TEST_HOME)/.local/state \
+	  XDG_CACHE_HOME=$(TEST_HOME)/.cache; \
 	./ui_torture --gtest_filter='TortureTest.Local*' & local=$$!; \
+	./test_memory & memory=$$!; \
 	./ui_torture --gtest_filter='TortureTest.Http*'; http=$$?; \
-	wait $$local; test $$? = 0 && test $$http = 0
+	wait $$local; l=$$?; wait $$memory; m=$$?; test $$l = 0 && test $$m = 0 && test $$http = 0
 
 clean:
 	rm -rf $(BUILD)

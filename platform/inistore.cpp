@@ -191,6 +191,11 @@ bool ReplaceFile(const std::string &target, const std::string &content)
 
     struct stat old {};
     bool hadOld = ::stat(dest.c_str(), &old) == 0;
+    // A file the user may not write stays as it is: the rename below would
+    // replace it whatever its mode. A file without any write permission was
+    // made read-only on purpose, also for a user whom the system lets write
+    // anything.
+    if (hadOld && ((old.st_mode & 0222) == 0 || ::access(dest.c_str(), W_OK) != 0)) return false;
 
     static unsigned counter = 0;
     std::string tmp;

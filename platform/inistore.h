@@ -17,7 +17,8 @@ std::string IniRead(const std::string &path, std::string_view section, std::stri
 // Stores value under section and key, creating the file, the section or the
 // key as needed; the first line for the key is replaced and every other line
 // stays as it was. The file is replaced whole through a temporary file in
-// the same folder, so a crash or a full disk leaves the old file. Returns
+// the same folder, so a crash or a full disk leaves the old file. A file the
+// user may not write (read-only, or another's) is left as it is. Returns
 // false when nothing was stored (the old file is then untouched). A section,
 // key or value holding a line break or a NUL is never stored, as it would
 // corrupt the lines around it; nor is a key that is empty, holds "=" or

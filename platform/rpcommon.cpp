@@ -9,10 +9,34 @@
 
 std::string settingsFile;
 
+namespace {
+
+// Bytes of the UTF-8 character that starts at text[at]; a byte that starts
+// none, or a character cut short, counts as a character of one byte.
+size_t CharLength(const std::string &text, size_t at)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t n = lead < 0x80               ? 1
+                     : (lead & 0xE0) == 0xC0 ? 2
+                     : (lead & 0xF0) == 0xE0 ? 3
+                     : (lead & 0xF8) == 0xF0 ? 4
+                                             : 1;
+    if (at + n > text.size()) return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+}  // namespace
+
 void ReadSetting(const char *section, const char *key, const char *def, char *buffer)
 {
     std::string value = IniRead(settingsFile, section, key, def);
-    size_t n = std::min<size_t>(value.size(), kSettingSize - 1);
+    // Cut between characters: a name cut inside one would end in a
+    // replacement character, which the launcher then writes back over the
+    // whole name.
+    size_t n = 0;
+    for (int chars = 0; chars < kSettingChars && n < value.size(); ++chars) n += CharLength(value, n);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
 }

@@ -9,12 +9,15 @@ class QWidget;
 // the launcher before any setting is read or written.
 extern std::string settingsFile;
 
-// Buffer size every caller of ReadSetting provides.
-constexpr int kSettingSize = 133;
+// A value read is cut to this many characters. The file holds UTF-8, so
+// every caller of ReadSetting provides a buffer of kSettingSize bytes: four
+// for each character, and the terminator.
+constexpr int kSettingChars = 132;
+constexpr int kSettingSize = kSettingChars * 4 + 1;
 
-// Fills buffer (kSettingSize chars) with the stored value, or with def when
-// the file, section or key is missing; cut to 132 characters, always
-// terminated.
+// Fills buffer (kSettingSize bytes) with the stored value, or with def when
+// the file, section or key is missing; cut to 132 characters, never inside
+// one, always terminated.
 void ReadSetting(const char *section, const char *key, const char *def, char *buffer);
 
 // Stores value at once; a file that cannot be written is not reported.

@@ -1,3 +1,5 @@
+#include <valgrind/valgrind.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,7 +325,9 @@ TEST_F(GameLoaderTest, EveryCutOfTheSampleLoadsSafelyAndOnlyTheWholeIsComplete)
     // The last "</lcgame>" and what follows it is the only way to complete.
     size_t closing = whole.rfind("</lcgame>");
     ASSERT_NE(closing, std::string::npos);
-    for (size_t cut = 0; cut < whole.size(); cut += (cut < closing - 64 ? 97 : 1)) {
+    // Under valgrind's memcheck, every fourth of these cuts.
+    const size_t step = RUNNING_ON_VALGRIND ? 389 : 97;
+    for (size_t cut = 0; cut < whole.size(); cut += (cut < closing - 64 ? step : 1)) {
         bool ok = LoadText(whole.substr(0, cut));
         EXPECT_EQ(ok, cut >= closing + 9) << "cut at " << cut;
         EXPECT_LE(g.scoreCount, ScoreSlots - 1);
@@ -338,7 +342,10 @@ TEST_F(GameLoaderTest, ReloadingLeavesTheListsWhereTheyWere)
     int capacities[PlayPeriods];
     for (int p = 0; p < PlayPeriods; ++p) capacities[p] = formLoadGame->periodPlays[p].capacity;
     int textCapacity = formLoadGame->playTexts.capacity;
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(formLoadGame->LoadGameFile(sample));
+    // Under valgrind's memcheck, which judges the memory and not the lists,
+    // a few reloads do.
+    const int reloads = RUNNING_ON_VALGRIND ? 20 : 1000;
+    for (int i = 0; i < reloads; ++i) ASSERT_TRUE(formLoadGame->LoadGameFile(sample));
     for (int p = 0; p < PlayPeriods; ++p) EXPECT_EQ(formLoadGame->periodPlays[p].capacity, capacities[p]);
     EXPECT_EQ(formLoadGame->playTexts.capacity, textCapacity);
     EXPECT_EQ(formLoadGame->textCount, 169);
@@ -540,6 +547,36 @@ TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)
     EXPECT_EQ(g.penalties[1].seconds, 180);
     EXPECT_STREQ(g.penalties[2].uni, "");
     EXPECT_EQ(g.penalties[2].flags, 0);
+}
+
+// A code or a yes flag given twice in one element is still one flag: the
+// loader sets bits, it does not add. Added, a power-play goal marked twice
+// would become short-handed, a minor penalty twice a major, and a league
+// game twice a neutral-site one.
+TEST_F(GameLoaderTest, RepeatedCodesAndYesFlagsCombineBitByBit)
+{
+    enum Kind { Score, Penalty, Venue };
+    const struct Case {
+        Kind kind;
+        const char *element;
+        int flags;
+    } cases[] = {
+        {Score, "<score type=\"PP\" type=\"PP\"/>", ScorePowerPlay},
+        {Score, "<score type=\"SH\" type=\"SH\" type=\"SH\"/>", ScoreShortHanded},
+        {Score, "<score type=\"PS\" type=\"PP\" type=\"PS\"/>", ScorePenaltyShot | ScorePowerPlay},
+        {Score, "<score type=\"SO\" type=\"SO\"/>", ScoreShootout},
+        {Penalty, "<pen type=\"MINOR\" type=\"MINOR\"/>", PenaltyMinor},
+        {Penalty, "<pen pp=\"Y\" pp=\"Y\"/>", PenaltyManUp},
+        {Penalty, "<pen type=\"MAJOR\" pp=\"Y\" type=\"MAJOR\" pp=\"Y\"/>", PenaltyMajor | PenaltyManUp},
+        {Venue, "<venue leaguegame=\"Y\" leaguegame=\"Y\"/>", GameLeague},
+        {Venue, "<venue neutralgame=\"Y\" neutralgame=\"Yes\"/>", GameNeutralSite},
+        {Venue, "<venue nitegame=\"Y\" leaguegame=\"Y\" nitegame=\"Y\" leaguegame=\"Y\"/>", GameNight | GameLeague},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(LoadBody(c.element)) << c.element;
+        const int flags = c.kind == Score ? g.scores[1].flags : c.kind == Penalty ? g.penalties[1].flags : g.gameFlags;
+        EXPECT_EQ(flags, c.flags) << c.element;
+    }
 }
 
 TEST_F(GameLoaderTest, ShowSwitchesLastAcrossLoads)

@@ -226,6 +226,49 @@ TEST_F(IniStore, WriteInAReadOnlyFolderFailsAndKeepsTheOldFile)
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
 
+// A settings file the user made read-only, and one that belongs to another
+// user, in folders where a new file could be made: neither is replaced,
+// and what they hold is still read.
+TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
+{
+    const std::string content = "[XML]\nGame=a\n";
+    Put(content);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(path_, readOnly);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    fs::path link = dir_ / "link.ini";
+    fs::create_symlink(path_, link);
+    for (const std::string &path : {path_, link.string()}) {
+        EXPECT_FALSE(IniWrite(path, "XML", "Game", "b")) << path;
+        EXPECT_FALSE(IniWrite(path, "Window", "Options", "1,2,3,4")) << path;
+        EXPECT_EQ(IniRead(path, "XML", "Game", "d"), "a") << path;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(Get(), content);
+    EXPECT_EQ(fs::status(path_).permissions(), readOnly);
+    fs::remove(link);
+    EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
+
+    // Another's file, writable by its owner only, in a folder open to all.
+    if (::getuid() != 0) GTEST_SKIP() << "another user's file needs root to set up";
+    fs::permissions(path_, readOnly | fs::perms::owner_write);
+    fs::permissions(dir_, fs::perms::all);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+            std::_Exit(IniWrite(path_, "XML", "Game", "b") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Get(), content);
+    EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
+}
+
 // A disk that fills up in the middle of the write: the file-size limit makes
 // the write of the temporary file fail part-way, as a full disk does.
 TEST_F(IniStore, WriteThatRunsOutOfSpaceKeepsTheOldFile)

@@ -1,15 +1,22 @@
 // A viewer runs for hours beside a scorer and reloads the game at every
 // rewrite: reloading must not grow the heap. The allocator's own count of
 // bytes in use (glibc's mallinfo2) after the first reload of the largest
-// game is the baseline; ten thousand reloads later it must be back there.
+// game is the baseline; many reloads later it must be back there.
+//
+// `make test` runs 300 reloads: glibc's smallest block takes 32 bytes, so a
+// single block kept per reload leaves 9,600 bytes, well past the slack for
+// the allocator's own bookkeeping. `make soak` runs FENWOLD_SOAK_RELOADS
+// (ten thousand), for what only a long run shows.
 //
 // The program runs with the allocator's caches off (support/heapcount.h),
 // so that the count is exact to a few bytes.
 //
-// Under valgrind, whose allocator keeps no such count, a few reloads run
-// instead and the leak check of the memcheck run does the judging.
+// Under valgrind, whose allocator keeps no such count, the test is skipped:
+// memcheck is for correctness on small inputs, and its leak check of
+// reloads runs on the sample game (test_gameloader).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +37,7 @@ class MemoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "heap counts are not memcheck's business";
         dir = fs::temp_directory_path() / ("fenwold_test_memory_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         runPaths.startDir = dir.string();
@@ -44,19 +52,25 @@ protected:
         delete formLoadGame;
         formLoadGame = nullptr;
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
     static size_t HeapInUse() { return heapcount::InUse(); }
+
+    static int Reloads()
+    {
+        const char* soak = std::getenv("FENWOLD_SOAK_RELOADS");
+        const int n = soak ? std::atoi(soak) : 0;
+        return n > 0 ? n : 300;
+    }
 
     fs::path dir;
     std::string game;
 };
 
-TEST_F(MemoryTest, TenThousandReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
+TEST_F(MemoryTest, ReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
 {
-    const bool underValgrind = RUNNING_ON_VALGRIND;
-    const int reloads = underValgrind ? 20 : 10000;
+    const int reloads = Reloads();
 
     ASSERT_TRUE(formLoadGame->LoadGameFile(game));
     // What a full load holds: both rosters, every goal, and the play lists.
@@ -72,14 +86,13 @@ TEST_F(MemoryTest, TenThousandReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
     size_t highest = baseline;
     for (int i = 0; i < reloads; ++i) {
         ASSERT_TRUE(formLoadGame->LoadGameFile(game)) << "reload " << i;
-        if (i % 100 == 0) highest = std::max(highest, HeapInUse());
+        if (i % 10 == 0) highest = std::max(highest, HeapInUse());
     }
-    if (underValgrind) GTEST_SKIP() << "heap counts are memcheck's business under valgrind";
     ASSERT_TRUE(heapcount::CachesOff()) << "the allocator's caches are on: the counts would drift";
 
     const size_t after = HeapInUse();
-    // A little slack for the allocator's bookkeeping; eight bytes kept per
-    // reload would already be eighty kilobytes.
+    // A little slack for the allocator's bookkeeping; one block kept per
+    // reload would pass it many times over.
     constexpr size_t kSlack = 4 * 1024;
     EXPECT_LE(after, baseline + kSlack) << "baseline " << baseline << " after " << reloads << " reloads " << after;
     EXPECT_LE(highest, baseline + kSlack) << "baseline " << baseline << " highest between loads " << highest;

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/growth.h"
 
 namespace {
 
@@ -305,24 +306,25 @@ TEST(XmlParser, AttributesBelongToTheCurrentTagOnly)
 
 TEST(XmlParser, MalformedInputTakesLinearTime)
 {
-    // A parser that rescans from each "<" takes hours over these; a linear
-    // one takes milliseconds.
-    const size_t size = 4 << 20;
-    auto repeat = [&](const std::string &unit) {
-        std::string s;
-        while (s.size() < size) s += unit;
-        return s;
+    // A parser that rescans from each "<" grows with the square of these; a
+    // linear one by the ratio of the sizes (eight), whatever the unit.
+    const std::string units[] = {
+        "<a x=\"", "<a x='1", "<", "</a ", "<a b c d e", "<!x \"", "<!x [", "<a x=\"1\" y=\"2\">", " ",
+        "\xC3\xA9<a x=\"\xE2\x82\xAC",
     };
-    const std::string inputs[] = {
-        repeat("<a x=\""), repeat("<a x='1"), repeat("<"), repeat("</a "), repeat("<a b c d e"),
-        repeat("<!x \""), repeat("<!x ["), repeat("<a x=\"1\" y=\"2\">"), "<?xml encoding" + repeat(" "),
-        repeat("\xC3\xA9<a x=\"\xE2\x82\xAC"),
-    };
-    auto start = std::chrono::steady_clock::now();
-    for (const std::string &in : inputs) {
-        Recorder r;
-        r.parser.SetInputText(in);
+    const size_t small = growth::Size(64 << 10, 2 << 10);
+    for (const std::string &unit : units) {
+        const std::string prefix = unit == " " ? "<?xml encoding" : "";
+        auto make = [&](size_t size) {
+            std::string in = prefix;
+            while (in.size() < size) in += unit;
+            return in;
+        };
+        const std::string a = make(small), b = make(8 * small);
+        auto parse = [](const std::string &in) {
+            Recorder r;
+            r.parser.SetInputText(in);
+        };
+        EXPECT_LT(growth::Ratio([&] { parse(a); }, [&] { parse(b); }), 24.0) << "unit " << prefix + unit;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
 }

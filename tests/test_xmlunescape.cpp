@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "game/xmlunescape.h"
 #include "platform/win1252.h"
+#include "support/growth.h"
 
 namespace {
 
@@ -124,19 +125,30 @@ TEST(XmlUnescape, ManyTimesEscapedValueDecodesFully)
     }
 }
 
-TEST(XmlUnescape, HugeValuesDecodeQuickly)
+TEST(XmlUnescape, HugeValuesDecodeInLinearTime)
 {
-    // "<" escaped 100000 times, and a reference with a million digits.
-    std::string nested = "&";
-    for (int i = 0; i < 100000; ++i) nested += "amp;";
-    nested += "lt;";
-    std::string digits = "&#" + std::string(1000000, '9') + ";";
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(XmlUnescape(nested), "<");
-    EXPECT_EQ(XmlUnescape(digits), "?");
-    EXPECT_EQ(XmlUnescape(std::string(200000, '&') + std::string(200000, ';')),
-              std::string(200000, '&') + std::string(200000, ';'));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // "<" escaped n times, a reference of n digits, and n "&" before n ";":
+    // decoded pass after pass each would grow with the square of n.
+    auto nested = [](size_t n) {
+        std::string s = "&";
+        for (size_t i = 0; i < n; ++i) s += "amp;";
+        return s + "lt;";
+    };
+    auto digits = [](size_t n) { return "&#" + std::string(n, '9') + ";"; };
+    auto ampersands = [](size_t n) { return std::string(n, '&') + std::string(n, ';'); };
+
+    const size_t n = growth::Size(100000, 2000);
+    EXPECT_EQ(XmlUnescape(nested(n)), "<");
+    EXPECT_EQ(XmlUnescape(digits(10 * n)), "?");
+    EXPECT_EQ(XmlUnescape(ampersands(2 * n)), ampersands(2 * n));
+
+    // The same, an eighth of the size and whole, side by side.
+    const std::function<std::string(size_t)> makers[] = {nested, [&](size_t k) { return digits(10 * k); },
+                                                          [&](size_t k) { return ampersands(2 * k); }};
+    for (const auto &make : makers) {
+        const std::string a = make(n / 8), b = make(n);
+        EXPECT_LT(growth::Ratio([&] { XmlUnescape(a); }, [&] { XmlUnescape(b); }), 24.0) << b.substr(0, 8);
+    }
 }
 
 // Decoding pass after pass, left to right, until nothing changes: the rule

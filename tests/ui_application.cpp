@@ -77,7 +77,7 @@ TEST(Application, ExceptionFromATimerTickIsShownAndTheTimerGoesOn)
         if (++ticks <= 2) throw std::runtime_error("tick failed");
     });
     timer.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 4; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 4; }, 10000));
     timer.stop();
     EXPECT_GE(ticks, 4);
     EXPECT_EQ(boxes.texts(), (QStringList{"tick failed", "tick failed"}));

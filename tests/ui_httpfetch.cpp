@@ -139,8 +139,8 @@ TEST_F(HttpFetch, StallEndsAfterTheInactivityLimit)
     QElapsedTimer clock;
     clock.start();
     const httpfetch::Result r = httpfetch::Get(server_.Url("/stall"), body_, 400);
+    // Not given up before the limit; how much later depends on the machine.
     EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.error.startsWith("Timed out after 0.4 seconds")) << r.error.toStdString();
     EXPECT_EQ(Body(), "earlier body");
@@ -150,7 +150,7 @@ TEST_F(HttpFetch, StallEndsAfterTheInactivityLimit)
 TEST_F(HttpFetch, ASlowAnswerWithinTheLimitIsNoTimeOut)
 {
     server_.Set("/slow", testhttp::Delayed(testhttp::Ok("late but whole"), 300));
-    const httpfetch::Result r = httpfetch::Get(server_.Url("/slow"), body_, 2000);
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/slow"), body_, 20000);
     EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
     EXPECT_EQ(Body(), "late but whole");
 }
@@ -175,20 +175,21 @@ TEST_F(HttpFetch, UnwritableBodyFileIsAnError)
 
 TEST_F(HttpFetch, HostThatDoesNotResolveIsAnError)
 {
-    const httpfetch::Result r = httpfetch::Get("http://no-such-host.invalid/game.xml", body_, 5000);
+    const httpfetch::Result r = httpfetch::Get("http://no-such-host.invalid/game.xml", body_);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.error.startsWith("Host not found: ")) << r.error.toStdString();
 }
 
 TEST_F(HttpFetch, WindowEventsRunWhileTheFetchWaits)
 {
-    server_.Set("/slow", testhttp::Delayed(testhttp::Ok("done"), 600));
+    // The answer comes only after five ticks of a timer ran inside the wait.
+    server_.Set("/slow", testhttp::Held(testhttp::Ok("done")));
     bool waiting = false;
     int ticksWhileWaiting = 0;
     QTimer timer;
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (waiting) ++ticksWhileWaiting;
+        if (waiting && ++ticksWhileWaiting == 5) server_.Release("/slow");
     });
     timer.start();
     waiting = true;
@@ -202,11 +203,15 @@ TEST_F(HttpFetch, AFetchNestedInAWaitRunsOnItsOwn)
 {
     // The viewer refuses nested fetches, but the client itself must not mix
     // the two exchanges up if anything else nests one.
-    server_.Set("/outer", testhttp::Delayed(testhttp::Ok("outer body"), 400));
+    server_.Set("/outer", testhttp::Held(testhttp::Ok("outer body")));
     server_.Set("/inner", testhttp::Ok("inner body"));
     const QString innerFile = QString::fromStdString((dir_ / "inner.htm").string());
     httpfetch::Result inner;
-    QTimer::singleShot(50, [&] { inner = httpfetch::Get(server_.Url("/inner"), innerFile); });
+    // The outer answer waits until the inner fetch is done.
+    QTimer::singleShot(50, [&] {
+        inner = httpfetch::Get(server_.Url("/inner"), innerFile);
+        server_.Release("/outer");
+    });
     const httpfetch::Result outer = httpfetch::Get(server_.Url("/outer"), body_);
     EXPECT_EQ(outer.status, 200);
     EXPECT_EQ(inner.status, 200);

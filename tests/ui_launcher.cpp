@@ -32,6 +32,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 std::string Setting(const char* key, const char* section = "XML")
@@ -463,6 +467,52 @@ TEST_F(Launcher, TypingStoresTheTrimmedNameAtEveryKey)
         EXPECT_EQ(*b.field, "");
     }
     EXPECT_EQ(Setting("Game"), "");
+}
+
+// A long name with accented letters: the box shows its first 132
+// characters, and what the box then writes back is those characters, not a
+// name broken inside one.
+TEST_F(Launcher, LongAccentedNameIsCutByCharacters)
+{
+    Start();
+    QString name = QString::fromUtf8("/data/\xC3\x89quipe ");
+    while (name.size() < 150) name += QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC ");
+    WriteSetting("XML", "Game", name.toUtf8().constData());
+    ShowLauncher();
+    const QString shown = name.left(132);
+    EXPECT_EQ(formMain->edXmlFile->text(), shown);
+    EXPECT_EQ(formMain->gameXml, shown.trimmed());
+    EXPECT_EQ(QString::fromUtf8(Setting("Game")), shown.trimmed());
+    // Read again at the next activation, the name written back stays whole.
+    formOptions->show();
+    Activate(formOptions);
+    Activate(formMain);
+    EXPECT_EQ(formMain->edXmlFile->text(), shown.trimmed());
+    formOptions->hide();
+}
+
+// A settings file the user made read-only: the launcher starts with what it
+// holds and writes nothing, neither the next work file number nor a name.
+TEST_F(Launcher, ReadOnlySettingsFileIsReadAndLeftAsItIs)
+{
+    const std::string content = "[XML]\nSequence=5\nGame=g.xml\n";
+    dir.Write("varuz.ini", content);
+    const std::filesystem::path ini = dir.path() / "varuz.ini";
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+    const auto stamp = std::filesystem::last_write_time(ini);
+    Start();
+    EXPECT_EQ(formMain->workFileName, "5.xml");
+    ShowLauncher();
+    EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
+    QTest::keyClicks(formMain->edXmlFile, "x");
+    EXPECT_EQ(formMain->gameXml, "g.xmlx");   // the run goes on with the name typed
+    EXPECT_EQ(Setting("Game"), "g.xml");
+    EXPECT_EQ(Setting("Sequence"), "5");
+    std::ifstream in(ini, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    EXPECT_EQ(std::filesystem::last_write_time(ini), stamp);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(Launcher, ViewOnlyTypingIsNotStoredAndLastsUntilTheNextActivation)

@@ -211,7 +211,7 @@ TEST_F(Windows, MissingHelpFileFromTheMenuShowsTheErrorBox)
     // Through the menu the error reaches the application's error box.
     CapturedBoxes boxes;
     QTimer::singleShot(0, formMain->Viewer1, &QAction::trigger);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes().empty(); }, 10000));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Error);
     EXPECT_EQ(boxes.boxes()[0].text, "Cannot open file hviewer.rtf");
@@ -225,7 +225,7 @@ TEST_F(Windows, PrintWithoutAPrinterIsAnError)
     formHelp->ShowHelpFile("hsetup.rtf");
     CapturedBoxes boxes;
     QTimer::singleShot(0, formHelp->Print1, &QAction::trigger);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes().empty(); }, 10000));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Error);
     EXPECT_TRUE(boxes.boxes()[0].text.contains("no printer")) << boxes.boxes()[0].text.toStdString();

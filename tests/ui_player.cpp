@@ -458,7 +458,7 @@ TEST_F(PlayerWindow, UsableBesideTheModalViewer)
     QTimer::singleShot(0, [&] {
         player->ShowPlayer(0, "4");
         other.show();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return otherWatch.blocked; }, 10000));
         ran = true;
         EXPECT_FALSE(playerWatch.blocked) << "the player window is blocked by the viewer";
         EXPECT_TRUE(otherWatch.blocked) << "the window the viewer was opened from should be blocked";

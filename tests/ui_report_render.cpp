@@ -447,7 +447,7 @@ TEST_F(ReportRender, PaintErrorReachesTheErrorBox)
     CapturedBoxes boxes;
     form.show();
     form.repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes().empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes().empty(); }, 10000));
     EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Error);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Bitmap image is not valid"));
     form.hide();

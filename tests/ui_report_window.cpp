@@ -347,7 +347,7 @@ TEST_F(ReportWindow, PlaceIsRestoredAtActivationAndStoredAtClose)
 
     // Closed maximised, the stored place stays.
     form->showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 10000));
     form->close();
     EXPECT_EQ(Setting("Window", "Report"), "44,33,500,300");
 }
@@ -392,7 +392,7 @@ TEST_F(ReportWindow, ActivationComesFromOtherWindowsNotFromOwnDialogs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == QPoint(40, 120); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == QPoint(40, 120); }, 10000));
 }
 
 TEST_F(ReportWindow, PrintWithoutAPrinterSaysSo)

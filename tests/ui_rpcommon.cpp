@@ -87,6 +87,38 @@ TEST_F(Settings, ValuesAreCutTo132CharactersAndTerminated)
     EXPECT_EQ(Read("XML", "Missing", longDefault.c_str()), std::string(132, 'd'));
 }
 
+// Names with accented letters and other characters of several bytes: the
+// cut falls after the 132nd character, whatever their lengths, and a value
+// that fits comes back whole.
+TEST_F(Settings, ValuesAreCutByCharactersNeverInsideOne)
+{
+    struct Case {
+        std::string unit;   // one character
+        size_t count;       // how often it is repeated
+        std::string tail;   // after the repetitions
+    } cases[] = {
+        {"\xC3\xA9", 200, ""},                  // é: two bytes
+        {"\xE2\x82\xAC", 200, ""},              // €: three
+        {"\xF0\x9D\x84\x9E", 200, ""},          // a musical clef: four
+        {"a", 131, "\xC3\xA9\xC3\xA9"},          // the 132nd character straddles byte 132
+        {"\xC3\xA9", 66, "b"},                  // 132 bytes, 67 characters: whole
+        {"\xC3\xA9", 132, ""},                  // exactly 132 characters: whole
+    };
+    for (const Case &c : cases) {
+        std::string value;
+        for (size_t i = 0; i < c.count; ++i) value += c.unit;
+        value += c.tail;
+        WriteSetting("XML", "Game", value.c_str());
+        const QString stored = QString::fromUtf8(value);
+        const QString read = QString::fromUtf8(Read("XML", "Game", ""));
+        EXPECT_EQ(read.toStdU32String(), stored.toStdU32String().substr(0, 132)) << value;
+        EXPECT_FALSE(read.contains(QChar::ReplacementCharacter)) << value;
+    }
+    // Bytes that are no UTF-8 (an older file in Windows-1252) count one each.
+    WriteSetting("XML", "Game", std::string(200, '\xE9').c_str());
+    EXPECT_EQ(Read("XML", "Game", ""), std::string(132, '\xE9'));
+}
+
 TEST_F(Settings, EmptyValueReadsBackEmptyNotTheDefault)
 {
     WriteSetting("XML", "Game", "c.xml");
@@ -194,17 +226,17 @@ TEST_F(WindowPositions, MaximisedOrMinimisedWindowIsNotSaved)
 {
     WriteSetting("Window", "Options", "1,2,3,4");
     window_.showMaximized();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isMaximized(); }, 10000));
     SaveWindowPosition(&window_, "Options");
     EXPECT_EQ(Read("Window", "Options", ""), "1,2,3,4");
 
     window_.showMinimized();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isMinimized(); }, 10000));
     SaveWindowPosition(&window_, "Options");
     EXPECT_EQ(Read("Window", "Options", ""), "1,2,3,4");
 
     window_.showNormal();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isMinimized() && !window_.isMaximized(); }, 10000));
     window_.move(50, 60);
     window_.resize(400, 300);
     SaveWindowPosition(&window_, "Options");

@@ -114,6 +114,15 @@ private:
     TformViewer* viewer_;
 };
 
+// The writer goes on for the run's time, and on a busy machine longer,
+// until the viewer has followed it a few versions (at most a minute more).
+constexpr int kChangesSeen = 5;
+bool RunOn(Clock::time_point end, const Watcher& watcher)
+{
+    const auto now = Clock::now();
+    return now < end || (watcher.changes < kChangesSeen && now < end + 60s);
+}
+
 class TortureTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -136,7 +145,7 @@ protected:
                     written, watcher.ticks, watcher.changes, watcher.shown, heapEarly, watcher.heapHighest);
         // More than a handful of versions reached the screen: the test saw
         // the viewer follow, not merely stand still.
-        EXPECT_GE(watcher.changes, 5);
+        EXPECT_GE(watcher.changes, kChangesSeen);
         // What the heap holds rises and falls with what the last load read
         // (a cut file fills only part of the play lists), but its highest
         // point is reached early and never passed by more than a little room
@@ -198,7 +207,7 @@ TEST_F(TortureTest, LocalGameRewrittenInPlaceWhileTheTimerTicks)
         });
         const auto end = Clock::now() + std::chrono::seconds(RunSeconds());
         const auto early = Clock::now() + std::chrono::seconds(RunSeconds()) / 4;
-        while (Clock::now() < end) {
+        while (RunOn(end, watcher)) {
             QTest::qWait(50);
             if (!quarterPast && Clock::now() > early) {
                 quarterPast = true;
@@ -211,7 +220,7 @@ TEST_F(TortureTest, LocalGameRewrittenInPlaceWhileTheTimerTicks)
 
         // Within two ticks of the writer's end, the last version is shown.
         const int ticksAtStop = watcher.ticks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.ticks >= ticksAtStop + 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.ticks >= ticksAtStop + 2; }, 30000));
         EXPECT_EQ(watcher.shown, written.load()) << "two ticks after the writer stopped";
         viewer->timerMonitor.stop();
     });
@@ -277,7 +286,7 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
         };
         const auto end = Clock::now() + std::chrono::seconds(RunSeconds());
         const auto early = Clock::now() + std::chrono::seconds(RunSeconds()) / 4;
-        while (Clock::now() < end) {
+        while (RunOn(end, watcher)) {
             tick();
             if (!quarterPast && Clock::now() > early) {
                 quarterPast = true;

@@ -298,7 +298,8 @@ TEST_F(ViewCommand, HelpFromTheViewerTakesInputAndOutlivesIt)
     bool blockedWhileOpen = true;
     whileViewerOpen = [&] {
         QTest::mouseClick(formViewer->ui->btnHelp, Qt::LeftButton);
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(formHelp));
+        QCoreApplication::processEvents();
         blockedWhileOpen = watch.blocked;
     };
     PressView();
@@ -389,7 +390,7 @@ TEST_F(ViewCommand, GameUrlGoesToTheViewer)
 TEST_F(ViewCommand, SecondViewDuringAFetchFindsTheFetchBusy)
 {
     testhttp::Server server;
-    server.Set("/slow.xml", testhttp::Delayed(testhttp::Ok(kSeasonA), 300));
+    server.Set("/slow.xml", testhttp::Held(testhttp::Ok(kSeasonA)));
     server.Set("/h.xml", testhttp::Ok(kSeasonB));
     ShowLauncher();
     Names("", server.Url("/slow.xml"));
@@ -401,6 +402,7 @@ TEST_F(ViewCommand, SecondViewDuringAFetchFindsTheFetchBusy)
         formMain->edSeasonXmlVis->setText(server.Url("/h.xml"));
         formMain->btnView->click();
         nested = boxes.texts();
+        server.Release("/slow.xml");
     });
     PressView();
     EXPECT_EQ(nested, QStringList{"Unable to locate season file " + server.Url("/h.xml")});

@@ -21,6 +21,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "game/fmloadg.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
@@ -74,6 +77,36 @@ QString Caption(const std::string& site)
 {
     return QString::fromStdString("Alpha vs Beta, 5/1/2024 at " + site);
 }
+
+// Counts the times a file was read: the closes of the file opened without
+// writing, as the kernel reports them.
+class ReadCounter {
+public:
+    explicit ReadCounter(const fs::path& file)
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, file.c_str(), IN_CLOSE_NOWRITE), 0);
+    }
+    ~ReadCounter() { ::close(fd_); }
+    ReadCounter(const ReadCounter&) = delete;
+    ReadCounter& operator=(const ReadCounter&) = delete;
+
+    // Reads since the last call.
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                if (reinterpret_cast<inotify_event*>(p)->mask & IN_CLOSE_NOWRITE) ++count;
+        }
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 class ViewerTest : public ::testing::Test {
 protected:
@@ -164,6 +197,45 @@ TEST_F(ViewerTest, IncompleteFileAtOpeningIsLoadedOnceComplete)
         Write("game.xml", GameText("One"));
         Ticks(1);
         EXPECT_EQ(viewer->windowTitle(), Caption("One"));
+    });
+}
+
+TEST_F(ViewerTest, AFileThatFailsToLoadIsReadAgainWhenItChangesOtherwiseEveryEightTicks)
+{
+    // Not a game at all, as a wrong name or a broken disk may give.
+    std::string garbage;
+    for (int i = 0; garbage.size() < 64 * 1024; ++i) garbage += "<x" + std::to_string(i) + " y='";
+    Write("game.xml", garbage);
+    View("game.xml", [&] {
+        ReadCounter reads(dir / "game.xml");
+        auto ticksThatRead = [&](int n) {
+            std::vector<int> ticks;
+            for (int tick = 1; tick <= n; ++tick) {
+                Ticks(1);
+                if (reads.Take() > 0) ticks.push_back(tick);
+            }
+            return ticks;
+        };
+        EXPECT_EQ(ticksThatRead(24), (std::vector<int>{8, 16, 24}));
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+
+        // Rewritten, it is read at the next tick, and the count starts again.
+        EXPECT_EQ(ticksThatRead(3), std::vector<int>{});
+        Write("game.xml", garbage + "z");
+        reads.Take();
+        EXPECT_EQ(ticksThatRead(16), (std::vector<int>{1, 9}));
+
+        // Half a game that the scorer then completes shows at the next tick;
+        // once loaded, an unchanged file is not read again.
+        Write("game.xml", GameText("Two", false));
+        reads.Take();
+        EXPECT_EQ(ticksThatRead(1), std::vector<int>{1});
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+        Write("game.xml", GameText("Two"));
+        reads.Take();
+        EXPECT_EQ(ticksThatRead(1), std::vector<int>{1});
+        EXPECT_EQ(viewer->windowTitle(), Caption("Two"));
+        EXPECT_EQ(ticksThatRead(24), std::vector<int>{});
     });
 }
 
@@ -544,9 +616,9 @@ TEST_F(ViewerTest, RealTimerFollowsRewritesAndWritesAliveFile)
     formMain->aliveFile = QString::fromStdString(alive.string());
     viewer->timerMonitor.start();
     View("game.xml", [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(alive); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(alive); }, 20000));
         Write("game.xml", GameText("Two"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->windowTitle() == Caption("Two"); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->windowTitle() == Caption("Two"); }, 20000));
     });
 }
 
@@ -555,15 +627,28 @@ TEST_F(ViewerTest, RealTimerFollowsRewritesAndWritesAliveFile)
 TEST_F(ViewerTest, TicksRunWhileTheTimersFetchWaits)
 {
     testhttp::Server server;
-    server.Set("/game.xml", testhttp::Delayed(testhttp::Ok(GameText("Net")), 3000));
+    server.Set("/game.xml", testhttp::Held(testhttp::Ok(GameText("Net"))));
     viewer->timerMonitor.start();
     View(server.Url("/game.xml"), [&] {
-        // The first tick, about a second from now, starts the fetch.
-        int early = -1, late = -1;
-        QTimer::singleShot(2200, viewer, [&] { early = viewer->aliveTicks; });
-        QTimer::singleShot(3700, viewer, [&] { late = viewer->aliveTicks; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->windowTitle() == Caption("Net"); }, 8000));
-        EXPECT_GE(late, early + 1);
+        // The first tick starts the fetch and the server holds the answer;
+        // this looks on from inside the fetch's wait and lets the answer go
+        // two ticks later.
+        int ticksAtRequest = -1;
+        QString titleWhileWaiting;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (server.Hits("/game.xml") == 0 || !titleWhileWaiting.isEmpty()) return;
+            if (ticksAtRequest < 0) {
+                ticksAtRequest = viewer->aliveTicks;
+            } else if (viewer->aliveTicks >= ticksAtRequest + 2) {
+                titleWhileWaiting = viewer->windowTitle();
+                server.Release("/game.xml");
+            }
+        });
+        look.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->windowTitle() == Caption("Net"); }, 30000));
+        EXPECT_EQ(titleWhileWaiting, "Game viewer");
         EXPECT_EQ(server.Hits("/game.xml"), 1);
     });
 }

@@ -180,7 +180,7 @@ TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
 
 TEST_F(ViewerFetch, BusyStateHoldsForTheWholeWait)
 {
-    server.Set("/slow.xml", testhttp::Delayed(testhttp::Ok("<lcgame/>"), 300));
+    server.Set("/slow.xml", testhttp::Held(testhttp::Ok("<lcgame/>")));
     const QString url = server.Url("/slow.xml");
     bool busy = false;
     Qt::CursorShape shape = Qt::ArrowCursor;
@@ -190,6 +190,7 @@ TEST_F(ViewerFetch, BusyStateHoldsForTheWholeWait)
         if (QApplication::overrideCursor()) shape = QApplication::overrideCursor()->shape();
         viewerLine = viewer->ui->lblInfo->text();
         launcherLine = formMain->lblInfo->text();
+        server.Release("/slow.xml");
     });
     Fetch(url, "game.xml", false);
     EXPECT_TRUE(busy);
@@ -205,13 +206,20 @@ TEST_F(ViewerFetch, BusyStateHoldsForTheWholeWait)
 // touching the season fetch, which still reports its failure.
 TEST_F(ViewerFetch, AFetchRequestedByATickDuringAFetchIsRefused)
 {
-    server.Set("/seas.xml", testhttp::Delayed(testhttp::Status(404, "no season"), 600));
+    server.Set("/seas.xml", testhttp::Held(testhttp::Status(404, "no season")));
     server.Set("/game.xml", testhttp::Ok("<lcgame/>"));
     viewer->gameUrl = server.Url("/game.xml");
     viewer->gameFile = "game.xml";
     viewer->fetchTicks = viewer->fetchPeriod;
     viewer->timerMonitor.setInterval(50);
     viewer->timerMonitor.start();
+    // The season's answer comes once a tick has come and gone.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (viewer->fetchTicks < viewer->fetchPeriod) server.Release("/seas.xml");
+    });
+    look.start();
     CapturedBoxes boxes;
     const QString seasUrl = server.Url("/seas.xml");
     fetchOk = true;
@@ -231,13 +239,14 @@ TEST_F(ViewerFetch, AFetchRequestedByATickDuringAFetchIsRefused)
 
 TEST_F(ViewerFetch, ANestedRequestDoesNotChangeTheRunningFetch)
 {
-    server.Set("/seas.xml", testhttp::Delayed(testhttp::Ok("<lcseas/>"), 300));
+    server.Set("/seas.xml", testhttp::Held(testhttp::Ok("<lcseas/>")));
     server.Set("/car.xml", testhttp::Ok("<career/>"));
     bool nestedOk = true;
     QTimer::singleShot(50, [&] {
         fetchOk = true;
         Fetch(server.Url("/car.xml"), "car.xml", false);
         nestedOk = fetchOk;
+        server.Release("/seas.xml");
     });
     Fetch(server.Url("/seas.xml"), "seas.xml", true);
     EXPECT_FALSE(nestedOk);

@@ -331,12 +331,17 @@ void TformViewer::ShowGame(const QString& gameName, const QString& aliveFile, bo
 
 bool TformViewer::ReloadGame()
 {
-    if (formLoadGame->LoadGameFile(FilePath(gameFile))) {
+    loadFailed = !formLoadGame->LoadGameFile(FilePath(gameFile));
+    if (!loadFailed) {
         UpdateDisplay();
         return true;
     }
-    // Incomplete or missing: keep what is shown and try again next tick.
-    fileStamp = FileStamp{};
+    // Incomplete, missing or not a game: keep what is shown. The stamp
+    // taken before the load stays, so the scorer's next write is loaded at
+    // the next tick; the same bytes are only tried again every 8 ticks, as
+    // a large file that is no game would otherwise be read and parsed on
+    // every tick.
+    staleTicks = 0;
     return false;
 }
 
@@ -372,8 +377,9 @@ void TformViewer::timerMonitorTimer()
         if (FileTimeChanged(FilePath(gameFile).c_str(), fileStamp)) {
             ReloadGame();
             staleTicks = 0;
-        } else if (gameUrl.isEmpty() && autoReload) {
-            // Every 8 ticks an unchanged file is read again.
+        } else if ((gameUrl.isEmpty() && autoReload) || loadFailed) {
+            // Every 8 ticks an unchanged file is read again: after Update,
+            // and while its last load failed.
             if (staleTicks++ > 5 && IsExistingFile(gameFile)) fileStamp = FileStamp{};
         }
     }

@@ -85,6 +85,7 @@ public:
     // Live-refresh state. One viewer exists per run, so these are per run.
     QString gameUrl;         // empty for a local game
     FileStamp fileStamp;     // a cleared stamp forces the next tick to reload
+    bool loadFailed = false; // the last load stopped short of the end tag
     int aliveTicks = 0;
     int fetchTicks = 0;
     static constexpr int fetchPeriod = 15;

@@ -103,6 +103,12 @@ Reply Delayed(Reply reply, int delayMs)
     return reply;
 }
 
+Reply Held(Reply reply)
+{
+    reply.held = true;
+    return reply;
+}
+
 Server::Server(int lifetimeSeconds)
 {
     listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -142,6 +148,12 @@ int Server::Hits(const std::string &path) const
     std::lock_guard lock(mutex_);
     const auto it = hits_.find(path);
     return it == hits_.end() ? 0 : it->second;
+}
+
+void Server::Release(const std::string &path)
+{
+    std::lock_guard lock(mutex_);
+    released_[path] = true;
 }
 
 int Server::RefusedPort()
@@ -201,7 +213,11 @@ void Server::Serve(int fd)
     }
 
     const auto answerAt = Clock::now() + std::chrono::milliseconds(reply.delayMs);
-    while (!stop_ && Clock::now() < answerAt)
+    auto held = [&] {
+        std::lock_guard lock(mutex_);
+        return reply.held && !released_[target];
+    };
+    while (!stop_ && (Clock::now() < answerAt || held()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     if (reply.kind == Reply::Kind::Stall) {

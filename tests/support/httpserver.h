@@ -32,6 +32,7 @@ struct Reply {
     std::string body;
     std::string location;   // sent as the Location header when not empty
     int delayMs = 0;        // wait before answering (a slow server)
+    bool held = false;      // wait for Server::Release before answering
 };
 
 Reply Ok(std::string body);
@@ -43,6 +44,10 @@ Reply Stall();
 Reply CutShort(std::string body);
 // The same reply after a pause.
 Reply Delayed(Reply reply, int delayMs);
+// The same reply once the test calls Server::Release for its path: a slow
+// server whose answer comes when the test has seen what it waits for, on a
+// busy machine as on an idle one.
+Reply Held(Reply reply);
 
 class Server {
 public:
@@ -59,6 +64,8 @@ public:
     QString Url(const std::string &path) const;
     // Requests seen for path so far (counted when the request is read).
     int Hits(const std::string &path) const;
+    // Lets the held replies of path go, those waiting and those to come.
+    void Release(const std::string &path);
     // Connections taken so far, a client's own retries included; at
     // kMaxConnections the server stops taking more.
     int Accepted() const { return accepted_; }
@@ -77,6 +84,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::map<std::string, int> hits_;
+    std::map<std::string, bool> released_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
 };
