@@ -22,19 +22,14 @@
 #include "pages/pages.h"
 #include "pages/textwrapper.h"
 #include "platform/win1252.h"
+#include "support/golden.h"
 #include "support/startdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using golden::ReadFile;
 
 // The text a widget shows for the bytes, as UTF-8: up to the first zero
 // byte, a carriage return read as a line break.
@@ -103,35 +98,9 @@ public:
     std::string out;
 };
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 void ExpectGolden(const std::string& name, const std::string& actual)
 {
-    const fs::path path = fs::path(FENWOLD_SOURCE_DIR) / "tests" / "golden" / name;
-    ASSERT_TRUE(fs::exists(path)) << path << " is missing; the window test writes it";
-    const std::string expected = ReadFile(path);
-    if (expected == actual)
-        return;
-    const auto want = SplitLines(expected);
-    const auto got = SplitLines(actual);
-    std::string diff;
-    int shown = 0;
-    for (size_t i = 0; i < std::max(want.size(), got.size()) && shown < 20; ++i) {
-        const std::string w = i < want.size() ? want[i] : "<none>";
-        const std::string g = i < got.size() ? got[i] : "<none>";
-        if (w == g)
-            continue;
-        diff += "line " + std::to_string(i + 1) + "\n  expected: " + w + "\n  built:    " + g + "\n";
-        ++shown;
-    }
-    ADD_FAILURE() << name << " differs from the pages' text:\n" << diff;
+    golden::ExpectGolden(name, actual, "the pages' text");
 }
 
 // Every page as one refresh builds them, in the refresh's order: the pages

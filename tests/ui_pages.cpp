@@ -30,6 +30,7 @@
 #include "game/gamerecord.h"
 #include "game/helpers.h"
 #include "game/keplist.h"
+#include "support/golden.h"
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
@@ -38,13 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using golden::ReadFile;
 
 // The text of the widgets, one line per label line or list line, each framed
 // in bars so that leading and trailing blanks show in a diff.
@@ -77,41 +72,9 @@ public:
     std::string out;
 };
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 void ExpectGolden(const std::string& name, const std::string& actual)
 {
-    const fs::path path = fs::path(FENWOLD_SOURCE_DIR) / "tests" / "golden" / name;
-    const char* update = std::getenv("FENWOLD_UPDATE_GOLDEN");
-    if (update && std::strcmp(update, "1") == 0) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    ASSERT_TRUE(fs::exists(path)) << path << " is missing; run with FENWOLD_UPDATE_GOLDEN=1 to write it";
-    const std::string expected = ReadFile(path);
-    if (expected == actual)
-        return;
-    const auto want = SplitLines(expected);
-    const auto got = SplitLines(actual);
-    std::string diff;
-    int shown = 0;
-    for (size_t i = 0; i < std::max(want.size(), got.size()) && shown < 20; ++i) {
-        const std::string w = i < want.size() ? want[i] : "<none>";
-        const std::string g = i < got.size() ? got[i] : "<none>";
-        if (w == g)
-            continue;
-        diff += "line " + std::to_string(i + 1) + "\n  expected: " + w + "\n  shown:    " + g + "\n";
-        ++shown;
-    }
-    ADD_FAILURE() << name << " differs from what the pages show:\n" << diff;
+    golden::ExpectGolden(name, actual, "what the pages show");
 }
 
 class PagesTest : public ::testing::Test {
