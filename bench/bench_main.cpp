@@ -14,8 +14,13 @@
 //   reload to paint
 //                  a rewrite of the game that changes the visitor's score
 //                  and two plays, from LoadGameFile to the end of the
-//                  viewer's repaint (UpdateDisplay, then a forced repaint of
-//                  the offscreen window), against the same floor
+//                  viewer's repaint, against the same floor: UpdateDisplay,
+//                  then the paint the refresh asked for (the update requests
+//                  it posted, delivered at once, as the event loop would
+//                  deliver them next), which paints the regions that changed
+//                  and nothing else. Before timing, the bench checks that
+//                  this paint reaches every visible row and label whose text
+//                  the rewrite changes
 //   idle tick      a timer tick when the file has not changed (and no alive
 //                  file is due), against one std::filesystem::last_write_time
 //                  of the file
@@ -37,7 +42,9 @@
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QThread>
@@ -200,6 +207,14 @@ void BM_LoadGameFile(benchmark::State& state)
         if (!formLoadGame->LoadGameFile(gamePath)) state.SkipWithError("the game did not load");
 }
 
+// What the user waits for after a refresh: the viewer's own paint of the
+// regions it marked. Widgets post their update requests to the window; the
+// event loop would deliver them next, and this delivers them now.
+void PaintWhatChanged()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 // The three steps of a reload to paint of the large game, each the fastest
 // seen, for the table's breakdown.
 struct Steps {
@@ -219,7 +234,7 @@ void ReloadToPaint(benchmark::State& state, const std::string& one, const std::s
         const auto t1 = Clock::now();
         formViewer->UpdateDisplay();
         const auto t2 = Clock::now();
-        formViewer->repaint();
+        PaintWhatChanged();
         if (steps) {
             const auto t3 = Clock::now();
             steps->load = std::min(steps->load, ns(t0, t1));
@@ -288,6 +303,80 @@ void Refill(const Screen& s)
             shown.list->verticalScrollBar()->setValue(shown.scrolled);
         }
     }
+}
+
+void ShowLargeGame();
+
+// Records the regions painted in the viewer's lists and labels, to check
+// that the paint the reload times is the one the user sees.
+class PaintRecorder : public QObject {
+public:
+    std::map<QWidget*, QRegion> painted;
+    int events = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+// Loads the rewrite over the large game and refreshes as the reload does,
+// then checks that every visible row and label whose text changed was
+// painted. Puts the large game back. Returns false (and says why) when one
+// was not, or when nothing visible changed, which would check nothing.
+bool ChangedRowsArePainted()
+{
+    formLoadGame->LoadGameFile(gamePath);
+    formViewer->UpdateDisplay();
+    QCoreApplication::processEvents();
+    PaintWhatChanged();
+    const Screen before = Capture();
+    PaintRecorder recorder;
+    std::vector<QWidget*> watched;
+    for (QListWidget* list : formViewer->findChildren<QListWidget*>()) watched.push_back(list->viewport());
+    for (QLabel* label : formViewer->findChildren<QLabel*>()) watched.push_back(label);
+    for (QWidget* w : watched) w->installEventFilter(&recorder);
+
+    formLoadGame->LoadGameFile(rewritePath);
+    formViewer->UpdateDisplay();
+    PaintWhatChanged();
+    for (QWidget* w : watched) w->removeEventFilter(&recorder);
+    const Screen after = Capture();
+
+    int changed = 0, missed = 0, unseen = 0;
+    for (size_t i = 0; i < after.labels.size(); ++i) {
+        QLabel* label = after.labels[i].label;
+        if (after.labels[i].text == before.labels[i].text) continue;
+        if (!label->isVisible()) { ++unseen; continue; }
+        ++changed;
+        if (recorder.painted[label].isEmpty()) {
+            ++missed;
+            std::fprintf(stderr, "label %s changed but was not painted\n", qPrintable(label->objectName()));
+        }
+    }
+    for (size_t i = 0; i < after.lists.size(); ++i) {
+        QListWidget* list = after.lists[i].list;
+        const QStringList &now = after.lists[i].lines, &was = before.lists[i].lines;
+        for (int row = 0; row < now.size(); ++row) {
+            if (row < was.size() && now[row] == was[row]) continue;
+            const QRect shown = list->visualItemRect(list->item(row)) & list->viewport()->rect();
+            if (!list->isVisible() || shown.isEmpty()) { ++unseen; continue; }
+            ++changed;
+            if (!recorder.painted[list->viewport()].contains(shown)) {
+                ++missed;
+                std::fprintf(stderr, "row %d of %s changed but was not painted\n", row, qPrintable(list->objectName()));
+            }
+        }
+    }
+    std::printf("reload to paint: %d visible rows and labels changed, %d painted, in %d paint events; "
+                "%d changed out of sight\n", changed, changed - missed, recorder.events, unseen);
+    ShowLargeGame();
+    PaintWhatChanged();
+    if (changed == 0) std::fprintf(stderr, "the rewrite changes nothing visible: the paint check checks nothing\n");
+    return changed > 0 && missed == 0;
 }
 
 // The benchmarks run interleaved: each of these first puts the large game
@@ -534,6 +623,10 @@ int main(int argc, char** argv)
         formViewer->UpdateDisplay();
         if (!(shown == Capture())) {
             std::fprintf(stderr, "UpdateDisplay does not give the same screen twice\n");
+            status = 1;
+        }
+        if (!ChangedRowsArePainted()) {
+            std::fprintf(stderr, "the reload's paint misses rows or labels that changed\n");
             status = 1;
         }
 
