@@ -45,12 +45,14 @@ size_t ShownLength(const std::string& bytes)
 // they are compared as they stand, without building the text first.
 bool Shows(const QString& shown, const char* bytes, size_t n)
 {
-    bool plain = true;
-    for (size_t i = 0; i < n && plain; ++i) {
+    // One pass over every byte without an early exit, which the compiler
+    // turns into a vector loop: a row is a few dozen bytes.
+    unsigned special = 0;
+    for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        plain = c != '\r' && (c < 0x80 || c > 0x9F);
+        special |= static_cast<unsigned>(c == '\r') | static_cast<unsigned>((c & 0xE0) == 0x80);
     }
-    if (plain) return shown == QLatin1StringView(bytes, static_cast<qsizetype>(n));
+    if (!special) return shown == QLatin1StringView(bytes, static_cast<qsizetype>(n));
     return shown == DecodeBytes(bytes, n);
 }
 
