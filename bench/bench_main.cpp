@@ -488,7 +488,7 @@ int PrintTable(const std::map<std::string, double>& fastest)
         }
     }
     if (reloadSteps.load < 1e18)
-        std::printf("%-30s load %s, UpdateDisplay %s, repaint %s (each step's fastest)\n", "  reload to paint, steps",
+        std::printf("%-30s load %s, UpdateDisplay %s, paint of what changed %s (each step's fastest)\n", "  reload to paint, steps",
                     Time(reloadSteps.load).c_str(), Time(reloadSteps.display).c_str(), Time(reloadSteps.paint).c_str());
     std::printf("\n%-30s %10s %14s %12s\n", "reload to paint, plays", "file", "reload to paint", "per MB");
     for (int scale : kScales) {
