@@ -501,26 +501,33 @@ int PrintTable(const std::map<std::string, double>& fastest)
     return missed;
 }
 
-// The rewrite the scorer makes between two saves: the visitor's score on
-// the scoreboard and the texts of two plays change, nothing else.
+// The rewrite the scorer makes between two saves: the visitor scores in the
+// last period (the line score and that period's score go up by one; the
+// scoreboard shows the sum of the periods), and the scorer mends the texts
+// of the latest shot and the latest turnover, the latter one of the two last
+// plays the scoreboard shows. Nothing else changes.
 std::string Rewrite(std::string text)
 {
-    auto replaceNth = [&text](const std::string& from, const std::string& to, int nth) {
-        size_t at = std::string::npos;
-        for (int i = 0, from_ = 0; i <= nth; ++i, from_ = int(at + 1))
-            if ((at = text.find(from, size_t(from_))) == std::string::npos) return false;
+    auto replaceLast = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.rfind(from);
+        if (at == std::string::npos) return false;
         text.replace(at, from.size(), to);
         return true;
     };
-    // The visitor's line score comes first; its score goes up by one.
-    const size_t line = text.find("<linescore "), score = text.find(" score=\"", line);
-    const bool ok = line != std::string::npos && score != std::string::npos &&
-                    replaceNth("text=\"Shot by ", "text=\"Shot from distance by ", 10) &&
-                    replaceNth("text=\"Ground ball pickup by ", "text=\"Ground ball scooped by ", 400);
-    if (ok) {
+    auto bumpScore = [&text](size_t tag) {
+        const size_t score = tag == std::string::npos ? tag : text.find(" score=\"", tag);
+        if (score == std::string::npos || score > text.find('>', tag)) return false;
         const size_t digits = score + 8, end = text.find('"', digits);
         text.replace(digits, end - digits, std::to_string(std::atoi(text.c_str() + digits) + 1));
-    }
+        return true;
+    };
+    // The visitor's line score comes first, its periods after it.
+    const size_t line = text.find("<linescore "), home = text.find("<linescore ", line + 1);
+    const size_t lastPeriod = home == std::string::npos ? home : text.rfind("<lineprd ", home);
+    const bool ok = line != std::string::npos && lastPeriod != std::string::npos && lastPeriod > line &&
+                    replaceLast("text=\"Shot by ", "text=\"Shot from distance by ") &&
+                    replaceLast("text=\"Turnover by ", "text=\"Turnover forced on ") &&
+                    bumpScore(lastPeriod) && bumpScore(line);
     if (!ok) {
         std::fprintf(stderr, "the game has not the lines the rewrite changes\n");
         std::exit(1);
