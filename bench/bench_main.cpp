@@ -47,6 +47,7 @@
 #include <QPaintEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -212,6 +213,12 @@ void BM_LoadGameFile(benchmark::State& state)
 // event loop would deliver them next, and this delivers them now.
 void PaintWhatChanged()
 {
+    // A list lays its rows out again, and repaints them, from a timer that a
+    // changed row starts and that is due at once; the paints it and the
+    // refresh ask for are delivered after it. File notices are left for
+    // later: the launcher's file list of the start folder, where the work
+    // copy was replaced, is not the viewer's paint.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
@@ -504,12 +511,14 @@ int PrintTable(const std::map<std::string, double>& fastest)
 // The rewrite the scorer makes between two saves: the visitor scores in the
 // last period (the line score and that period's score go up by one; the
 // scoreboard shows the sum of the periods), and the scorer mends the texts
-// of the latest shot and the latest turnover, the latter one of the two last
-// plays the scoreboard shows. Nothing else changes.
+// of the last shot and the last turnover of the first period, which stand
+// at the end of that period's play list, in the rows it shows. Nothing else
+// changes.
 std::string Rewrite(std::string text)
 {
-    auto replaceLast = [&text](const std::string& from, const std::string& to) {
-        const size_t at = text.rfind(from);
+    const size_t secondPeriod = text.find("<period ", text.find("<period ") + 1);
+    auto replaceLast = [&text, secondPeriod](const std::string& from, const std::string& to) {
+        const size_t at = secondPeriod == std::string::npos ? secondPeriod : text.rfind(from, secondPeriod);
         if (at == std::string::npos) return false;
         text.replace(at, from.size(), to);
         return true;
@@ -618,6 +627,19 @@ int main(int argc, char** argv)
             formViewer->close();
             return;
         }
+        // The user watches the plays of the first period, the viewer's first
+        // choice, where the rewrite mends two plays.
+        QTabWidget* pages = formViewer->findChild<QTabWidget*>("pageControl");
+        QListWidget* plays = formViewer->findChild<QListWidget*>("lbPlays");
+        for (int i = 0; pages && plays && i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(plays)) pages->setCurrentIndex(i);
+        if (!plays || !plays->isVisible()) {
+            std::fprintf(stderr, "the viewer's play list cannot be shown\n");
+            status = 1;
+            formViewer->close();
+            return;
+        }
+        QCoreApplication::processEvents();
         shown = Capture();
         size_t lines = 0, chars = 0;
         for (const ShownList& list : shown.lists) {
