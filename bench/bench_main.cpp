@@ -216,8 +216,9 @@ void PaintWhatChanged()
     // A list lays its rows out again, and repaints them, from a timer that a
     // changed row starts and that is due at once; the paints it and the
     // refresh ask for are delivered after it. File notices are left for
-    // later: the launcher's file list of the start folder, where the work
-    // copy was replaced, is not the viewer's paint.
+    // later: the launcher's open dialog, made hidden at start, watches the
+    // start folder, where the work copy was replaced; that is not the
+    // viewer's paint.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
