@@ -14,8 +14,13 @@
 //   reload to paint
 //                  a rewrite of the game that changes the visitor's score
 //                  and two plays, from LoadGameFile to the end of the
-//                  viewer's repaint (UpdateDisplay, then a forced repaint of
-//                  the offscreen window), against the same floor
+//                  viewer's repaint, against the same floor: UpdateDisplay,
+//                  then the paint the refresh asked for (the update requests
+//                  it posted, delivered at once, as the event loop would
+//                  deliver them next), which paints the regions that changed
+//                  and nothing else. Before timing, the bench checks that
+//                  this paint reaches every visible row and label whose text
+//                  the rewrite changes
 //   idle tick      a timer tick when the file has not changed (and no alive
 //                  file is due), against one std::filesystem::last_write_time
 //                  of the file
@@ -37,9 +42,12 @@
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -200,6 +208,21 @@ void BM_LoadGameFile(benchmark::State& state)
         if (!formLoadGame->LoadGameFile(gamePath)) state.SkipWithError("the game did not load");
 }
 
+// What the user waits for after a refresh: the viewer's own paint of the
+// regions it marked. Widgets post their update requests to the window; the
+// event loop would deliver them next, and this delivers them now.
+void PaintWhatChanged()
+{
+    // A list lays its rows out again, and repaints them, from a timer that a
+    // changed row starts and that is due at once; the paints it and the
+    // refresh ask for are delivered after it. File notices are left for
+    // later: the launcher's open dialog, made hidden at start, watches the
+    // start folder, where the work copy was replaced; that is not the
+    // viewer's paint.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 // The three steps of a reload to paint of the large game, each the fastest
 // seen, for the table's breakdown.
 struct Steps {
@@ -219,7 +242,7 @@ void ReloadToPaint(benchmark::State& state, const std::string& one, const std::s
         const auto t1 = Clock::now();
         formViewer->UpdateDisplay();
         const auto t2 = Clock::now();
-        formViewer->repaint();
+        PaintWhatChanged();
         if (steps) {
             const auto t3 = Clock::now();
             steps->load = std::min(steps->load, ns(t0, t1));
@@ -288,6 +311,80 @@ void Refill(const Screen& s)
             shown.list->verticalScrollBar()->setValue(shown.scrolled);
         }
     }
+}
+
+void ShowLargeGame();
+
+// Records the regions painted in the viewer's lists and labels, to check
+// that the paint the reload times is the one the user sees.
+class PaintRecorder : public QObject {
+public:
+    std::map<QWidget*, QRegion> painted;
+    int events = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+// Loads the rewrite over the large game and refreshes as the reload does,
+// then checks that every visible row and label whose text changed was
+// painted. Puts the large game back. Returns false (and says why) when one
+// was not, or when nothing visible changed, which would check nothing.
+bool ChangedRowsArePainted()
+{
+    formLoadGame->LoadGameFile(gamePath);
+    formViewer->UpdateDisplay();
+    QCoreApplication::processEvents();
+    PaintWhatChanged();
+    const Screen before = Capture();
+    PaintRecorder recorder;
+    std::vector<QWidget*> watched;
+    for (QListWidget* list : formViewer->findChildren<QListWidget*>()) watched.push_back(list->viewport());
+    for (QLabel* label : formViewer->findChildren<QLabel*>()) watched.push_back(label);
+    for (QWidget* w : watched) w->installEventFilter(&recorder);
+
+    formLoadGame->LoadGameFile(rewritePath);
+    formViewer->UpdateDisplay();
+    PaintWhatChanged();
+    for (QWidget* w : watched) w->removeEventFilter(&recorder);
+    const Screen after = Capture();
+
+    int changed = 0, missed = 0, unseen = 0;
+    for (size_t i = 0; i < after.labels.size(); ++i) {
+        QLabel* label = after.labels[i].label;
+        if (after.labels[i].text == before.labels[i].text) continue;
+        if (!label->isVisible()) { ++unseen; continue; }
+        ++changed;
+        if (recorder.painted[label].isEmpty()) {
+            ++missed;
+            std::fprintf(stderr, "label %s changed but was not painted\n", qPrintable(label->objectName()));
+        }
+    }
+    for (size_t i = 0; i < after.lists.size(); ++i) {
+        QListWidget* list = after.lists[i].list;
+        const QStringList &now = after.lists[i].lines, &was = before.lists[i].lines;
+        for (int row = 0; row < now.size(); ++row) {
+            if (row < was.size() && now[row] == was[row]) continue;
+            const QRect shown = list->visualItemRect(list->item(row)) & list->viewport()->rect();
+            if (!list->isVisible() || shown.isEmpty()) { ++unseen; continue; }
+            ++changed;
+            if (!recorder.painted[list->viewport()].contains(shown)) {
+                ++missed;
+                std::fprintf(stderr, "row %d of %s changed but was not painted\n", row, qPrintable(list->objectName()));
+            }
+        }
+    }
+    std::printf("reload to paint: %d visible rows and labels changed, %d painted, in %d paint events; "
+                "%d changed out of sight\n", changed, changed - missed, recorder.events, unseen);
+    ShowLargeGame();
+    PaintWhatChanged();
+    if (changed == 0) std::fprintf(stderr, "the rewrite changes nothing visible: the paint check checks nothing\n");
+    return changed > 0 && missed == 0;
 }
 
 // The benchmarks run interleaved: each of these first puts the large game
@@ -399,7 +496,7 @@ int PrintTable(const std::map<std::string, double>& fastest)
         }
     }
     if (reloadSteps.load < 1e18)
-        std::printf("%-30s load %s, UpdateDisplay %s, repaint %s (each step's fastest)\n", "  reload to paint, steps",
+        std::printf("%-30s load %s, UpdateDisplay %s, paint of what changed %s (each step's fastest)\n", "  reload to paint, steps",
                     Time(reloadSteps.load).c_str(), Time(reloadSteps.display).c_str(), Time(reloadSteps.paint).c_str());
     std::printf("\n%-30s %10s %14s %12s\n", "reload to paint, plays", "file", "reload to paint", "per MB");
     for (int scale : kScales) {
@@ -412,26 +509,35 @@ int PrintTable(const std::map<std::string, double>& fastest)
     return missed;
 }
 
-// The rewrite the scorer makes between two saves: the visitor's score on
-// the scoreboard and the texts of two plays change, nothing else.
+// The rewrite the scorer makes between two saves: the visitor scores in the
+// last period (the line score and that period's score go up by one; the
+// scoreboard shows the sum of the periods), and the scorer mends the texts
+// of the last shot and the last turnover of the first period, which stand
+// at the end of that period's play list, in the rows it shows. Nothing else
+// changes.
 std::string Rewrite(std::string text)
 {
-    auto replaceNth = [&text](const std::string& from, const std::string& to, int nth) {
-        size_t at = std::string::npos;
-        for (int i = 0, from_ = 0; i <= nth; ++i, from_ = int(at + 1))
-            if ((at = text.find(from, size_t(from_))) == std::string::npos) return false;
+    const size_t secondPeriod = text.find("<period ", text.find("<period ") + 1);
+    auto replaceLast = [&text, secondPeriod](const std::string& from, const std::string& to) {
+        const size_t at = secondPeriod == std::string::npos ? secondPeriod : text.rfind(from, secondPeriod);
+        if (at == std::string::npos) return false;
         text.replace(at, from.size(), to);
         return true;
     };
-    // The visitor's line score comes first; its score goes up by one.
-    const size_t line = text.find("<linescore "), score = text.find(" score=\"", line);
-    const bool ok = line != std::string::npos && score != std::string::npos &&
-                    replaceNth("text=\"Shot by ", "text=\"Shot from distance by ", 10) &&
-                    replaceNth("text=\"Ground ball pickup by ", "text=\"Ground ball scooped by ", 400);
-    if (ok) {
+    auto bumpScore = [&text](size_t tag) {
+        const size_t score = tag == std::string::npos ? tag : text.find(" score=\"", tag);
+        if (score == std::string::npos || score > text.find('>', tag)) return false;
         const size_t digits = score + 8, end = text.find('"', digits);
         text.replace(digits, end - digits, std::to_string(std::atoi(text.c_str() + digits) + 1));
-    }
+        return true;
+    };
+    // The visitor's line score comes first, its periods after it.
+    const size_t line = text.find("<linescore "), home = text.find("<linescore ", line + 1);
+    const size_t lastPeriod = home == std::string::npos ? home : text.rfind("<lineprd ", home);
+    const bool ok = line != std::string::npos && lastPeriod != std::string::npos && lastPeriod > line &&
+                    replaceLast("text=\"Shot by ", "text=\"Shot from distance by ") &&
+                    replaceLast("text=\"Turnover by ", "text=\"Turnover forced on ") &&
+                    bumpScore(lastPeriod) && bumpScore(line);
     if (!ok) {
         std::fprintf(stderr, "the game has not the lines the rewrite changes\n");
         std::exit(1);
@@ -522,6 +628,19 @@ int main(int argc, char** argv)
             formViewer->close();
             return;
         }
+        // The user watches the plays of the first period, the viewer's first
+        // choice, where the rewrite mends two plays.
+        QTabWidget* pages = formViewer->findChild<QTabWidget*>("pageControl");
+        QListWidget* plays = formViewer->findChild<QListWidget*>("lbPlays");
+        for (int i = 0; pages && plays && i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(plays)) pages->setCurrentIndex(i);
+        if (!plays || !plays->isVisible()) {
+            std::fprintf(stderr, "the viewer's play list cannot be shown\n");
+            status = 1;
+            formViewer->close();
+            return;
+        }
+        QCoreApplication::processEvents();
         shown = Capture();
         size_t lines = 0, chars = 0;
         for (const ShownList& list : shown.lists) {
@@ -534,6 +653,10 @@ int main(int argc, char** argv)
         formViewer->UpdateDisplay();
         if (!(shown == Capture())) {
             std::fprintf(stderr, "UpdateDisplay does not give the same screen twice\n");
+            status = 1;
+        }
+        if (!ChangedRowsArePainted()) {
+            std::fprintf(stderr, "the reload's paint misses rows or labels that changed\n");
             status = 1;
         }
 

@@ -47,7 +47,7 @@ bool TformLoadGame::LoadGameFile(const std::string &path)
     localCopyPath = runPaths.startDir + "/" + runPaths.workFileName;
     // The file is read once: the work copy and the record come from the same
     // bytes, however the scorer's program rewrites the file meanwhile.
-    FileBytes text;
+    FileBytes &text = readBuffer;
     FileIdentity game;
     if (!ReadFileBytes(path, text, &game)) return false;
     // The copy is kept for whoever looks into the start folder; the bytes
@@ -476,7 +476,9 @@ void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::st
     if (n) std::memcpy(line, head.data(), n);  // an empty view may have no data at all
     if (m) std::memcpy(line + n, text.data(), m);
     line[n + m] = '\0';
-    KepListAddString(playTexts, line);
+    // A value ends at the text's first zero byte, so the line holds none:
+    // this is KepListAddString without counting the line again.
+    KepListAdd(playTexts, line, n + m + 1);
 }
 
 void TformLoadGame::ReadPlay(TickXMLp &parser)

@@ -7,6 +7,7 @@
 
 #include "game/gamerecord.h"
 #include "game/keplist.h"
+#include "game/textfile.h"
 #include "platform/xmlparser.h"
 
 // One play-by-play line, filed by period number in periodPlays.
@@ -64,6 +65,10 @@ public:
     KepList playTexts;
 
 private:
+    // The game file's bytes, read again into the same buffer at every load
+    // while the file does not outgrow it.
+    FileBytes readBuffer;
+
     enum class Element {
         Other, Lcgame, Venue, Status, Official, Note, Rules, Star, Team, Linescore, Lineprd, Totals,
         Shots, GoalType, Penalty, Misc, Goalie, GoalieChange, Powerplay, Player, Period, Plays, Play,

@@ -60,8 +60,11 @@ bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *iden
         if (identity) *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
         // One byte more than the length, so that a read that fills it tells
         // that the file grew; two more for a last line end.
-        bytes.room = static_cast<size_t>(st.st_size) + 4;
-        bytes.data = std::make_unique_for_overwrite<char[]>(bytes.room);
+        const size_t room = static_cast<size_t>(st.st_size) + 4;
+        if (!bytes.data || bytes.room < room) {
+            bytes.room = room;
+            bytes.data = std::make_unique_for_overwrite<char[]>(bytes.room);
+        }
         ok = ReadToEnd(fd, bytes);
     }
     ::close(fd);

@@ -23,7 +23,10 @@ struct FileBytes {
 
 // The whole file in one read into bytes, sized from the file's length (a
 // file that grows meanwhile is read to its end), with room for two bytes
-// more. False when it cannot be opened or read; bytes are then empty.
+// more. A buffer that has that room already is read into again, so a
+// reader of the same file every few seconds does not ask the heap for a
+// large block each time. False when it cannot be opened or read; bytes are
+// then empty.
 bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity = nullptr);
 
 // True when path names the file of identity.

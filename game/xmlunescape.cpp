@@ -111,9 +111,14 @@ void XmlUnescape(std::string_view value, std::string &out)
     out.assign(value.data(), value.find('&') == std::string_view::npos ? value.size() : 0);
     if (out.size() == value.size()) return;
     out.reserve(value.size());
-    for (char c : value) {
-        out.push_back(c);
-        if (c == ';')
+    // The text goes over in runs that end at a ';', the only place where a
+    // reference can end.
+    while (!value.empty()) {
+        const size_t semi = value.find(';');
+        const size_t run = semi == std::string_view::npos ? value.size() : semi + 1;
+        out.append(value.data(), run);
+        value.remove_prefix(run);
+        if (semi != std::string_view::npos)
             while (ReduceTail(out)) {
             }
     }

@@ -5,9 +5,12 @@
 // the page's bytes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QString>
 
 #include <string>
@@ -85,6 +88,10 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
         {Page({"p 0 a play of the game", "", std::string("cut\0here", 8), "\x80 5\r2"}), 3, 0, 8},
         {Page({}), 0, 0, 4},
         {Page({"p 1", "p 2"}), 0, 2, 0},
+        {Page({"p 1", "\x80 5\r2", "p 3"}), 1, 1, 0},
+        {Page({"p 1", "\x80 5\r2", "p 3"}), 0, 0, 0},           // the same, with bytes to convert
+        {Page(Many(40), 45), 3, 37, 0},                          // the first line to show past the end
+        {Page(Many(40, "39"), 45), 1, 0, 0},                     // the same rows, one text changed
     };
     QListWidget list, refilled;
     list.resize(300, 120);
@@ -115,6 +122,47 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
         EXPECT_EQ(insertedRows, step.insertedRows);
         EXPECT_EQ(removedRows, step.removedRows);
     }
+}
+
+// Records what a widget paints.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST(ShowLines, AListWhoseRowsAreUnchangedIsNotRepainted)
+{
+    // A list scrolled to its end, as the pages show plays, where the first
+    // line the page asks for lies past the end of the scroll range: every
+    // refresh asks for that line again.
+    QListWidget list;
+    list.setUniformItemSizes(true);
+    list.resize(300, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    PaintedRegion painted;
+    list.viewport()->installEventFilter(&painted);
+    ShowLines(&list, Page(Many(40), 45));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 5000));
+    const Shown before = Show(list);
+    ASSERT_GT(before.top, 0);
+
+    painted.region = QRegion();
+    ShowLines(&list, Page(Many(40), 45));
+    // What the event loop does next: timers that are due, then the paints
+    // they and the refresh asked for.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_TRUE(painted.region.isEmpty()) << "painted " << painted.region.boundingRect().height() << " of "
+                                          << list.viewport()->height() << " pixels high";
+    EXPECT_EQ(Show(list), before);
+    list.viewport()->removeEventFilter(&painted);
 }
 
 TEST(PageText, DisplayTextIsTheWindows1252Reading)

@@ -42,8 +42,9 @@ void TformViewer::UpdateDisplay()
     SetLabelText(ui->lblBoardHscore, board.homeScore);
     SetLabelText(ui->lblBoardPrd, board.period);
 
-    ui->lblBoardVhasball->clear();
-    ui->lblBoardHhasball->clear();
+    // Clearing repaints a label even when it is empty already.
+    if (!ui->lblBoardVhasball->text().isEmpty()) ui->lblBoardVhasball->clear();
+    if (!ui->lblBoardHhasball->text().isEmpty()) ui->lblBoardHhasball->clear();
     SetLabelText(ui->lblBoardLastPlay, board.lastPlay);
     SetOrClear(ui->lblBoardTmInfo, board.teamInfo);
     SetOrClear(ui->lblBoardVtol, board.visTimeouts);

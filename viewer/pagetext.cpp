@@ -34,6 +34,28 @@ QString DecodeBytes(const char* bytes, size_t n)
     return shown;
 }
 
+size_t ShownLength(const std::string& bytes)
+{
+    const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+}
+
+// Whether a row already shows these bytes. Most lines hold neither a
+// carriage return nor a byte from 0x80 to 0x9F, and then read as Latin-1:
+// they are compared as they stand, without building the text first.
+bool Shows(const QString& shown, const char* bytes, size_t n)
+{
+    // One pass over every byte without an early exit, which the compiler
+    // turns into a vector loop: a row is a few dozen bytes.
+    unsigned special = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        special |= static_cast<unsigned>(c == '\r') | static_cast<unsigned>((c & 0xE0) == 0x80);
+    }
+    if (!special) return shown == QLatin1StringView(bytes, static_cast<qsizetype>(n));
+    return shown == DecodeBytes(bytes, n);
+}
+
 }  // namespace
 
 QString decodeForDisplay(const char* bytes)
@@ -45,9 +67,7 @@ QString decodeForDisplay(const char* bytes)
 
 QString decodeForDisplay(const std::string& bytes)
 {
-    const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-    const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
-    return DecodeBytes(bytes.data(), n);
+    return DecodeBytes(bytes.data(), ShownLength(bytes));
 }
 
 void SetLabelText(QLabel* label, const std::string& bytes)
@@ -60,15 +80,17 @@ void SetLabelText(QLabel* label, const std::string& bytes)
 void ShowLines(QListWidget* list, const pages::List& lines)
 {
     const int wanted = static_cast<int>(lines.lines.size());
+    const bool sameRows = list->count() == wanted;
     // Surplus rows go from the end, in one step.
     if (list->count() > wanted)
         list->model()->removeRows(wanted, list->count() - wanted);
     const int kept = list->count();
     for (int row = 0; row < kept; ++row) {
-        const QString text = decodeForDisplay(lines.lines[static_cast<size_t>(row)]);
+        const std::string& bytes = lines.lines[static_cast<size_t>(row)];
+        const size_t n = ShownLength(bytes);
         QListWidgetItem* item = list->item(row);
-        if (item->text() != text)
-            item->setText(text);
+        if (!Shows(item->text(), bytes.data(), n))
+            item->setText(DecodeBytes(bytes.data(), n));
     }
     if (wanted > kept) {
         QStringList added;
@@ -83,9 +105,13 @@ void ShowLines(QListWidget* list, const pages::List& lines)
     list->setCurrentItem(nullptr);
     list->clearSelection();
     list->horizontalScrollBar()->setValue(0);
-    if (lines.top > 0) {
-        // Lay the lines out now: a list that has not been shown yet has no
-        // scroll range, and the position would be lost.
+    if (lines.top > 0 && (!sameRows || list->verticalScrollBar()->maximum() == 0)) {
+        // Lay the lines out now: a list that has not been shown yet, or has
+        // other rows, has no scroll range for them, and the position would be
+        // lost. A list whose rows only changed their texts keeps its range
+        // (the first line to show may lie past it: the value stops at its
+        // end, as after a layout); laying it out again would repaint every
+        // row it shows.
         list->doItemsLayout();
     }
     list->verticalScrollBar()->setValue(lines.top);

@@ -24,6 +24,7 @@ void SetLabelText(QLabel* label, const std::string& bytes);
 // no current item, nothing selected, the list's first line (or the page's
 // first line to show) at the top. A row whose text is unchanged is not
 // touched; changed rows take their new text, and rows are removed from or
-// added at the end, so a live rewrite that changes a few lines repaints a
-// few rows.
+// added at the end, so a live rewrite that changes a few lines sets a few
+// texts, and a list none of whose lines changed is not repainted. (A list
+// lays out and repaints what it shows whenever one of its rows changes.)
 void ShowLines(QListWidget* list, const pages::List& lines);
