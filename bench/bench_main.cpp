@@ -81,9 +81,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gamePath;    // the large game, copied into the start folder
-std::string gameText;    // its text as the loader hands it to the parser
-std::string rewritePath; // the same game with the visitor's score and two plays changed
+std::string gamePath;  // the large game, copied into the start folder
+std::string gameText;  // its text as the loader hands it to the parser
+std::string rewritePath;  // the same game with the visitor's score and two plays changed
 
 // What every reader below does with an attribute: looks at the first byte
 // of its name and of its value, so that none can skip finding them.
@@ -291,7 +291,7 @@ Screen Capture()
     return s;
 }
 
-Screen shown;   // the screen after one UpdateDisplay of the large game
+Screen shown;  // the screen after one UpdateDisplay of the large game
 
 // The least that gives the same screen: the lines go in one by one, as a
 // list takes them, and a list that shows its end is laid out to be scrolled
@@ -358,7 +358,10 @@ bool ChangedRowsArePainted()
     for (size_t i = 0; i < after.labels.size(); ++i) {
         QLabel* label = after.labels[i].label;
         if (after.labels[i].text == before.labels[i].text) continue;
-        if (!label->isVisible()) { ++unseen; continue; }
+        if (!label->isVisible()) {
+            ++unseen;
+            continue;
+        }
         ++changed;
         if (recorder.painted[label].isEmpty()) {
             ++missed;
@@ -371,7 +374,10 @@ bool ChangedRowsArePainted()
         for (int row = 0; row < now.size(); ++row) {
             if (row < was.size() && now[row] == was[row]) continue;
             const QRect shown = list->visualItemRect(list->item(row)) & list->viewport()->rect();
-            if (!list->isVisible() || shown.isEmpty()) { ++unseen; continue; }
+            if (!list->isVisible() || shown.isEmpty()) {
+                ++unseen;
+                continue;
+            }
             ++changed;
             if (!recorder.painted[list->viewport()].contains(shown)) {
                 ++missed;
@@ -380,7 +386,8 @@ bool ChangedRowsArePainted()
         }
     }
     std::printf("reload to paint: %d visible rows and labels changed, %d painted, in %d paint events; "
-                "%d changed out of sight\n", changed, changed - missed, recorder.events, unseen);
+                "%d changed out of sight\n",
+                changed, changed - missed, recorder.events, unseen);
     ShowLargeGame();
     PaintWhatChanged();
     if (changed == 0) std::fprintf(stderr, "the rewrite changes nothing visible: the paint check checks nothing\n");
@@ -411,7 +418,7 @@ void BM_RefillWidgets(benchmark::State& state)
 
 void BM_IdleTick(benchmark::State& state)
 {
-    formViewer->timerMonitorTimer();   // takes the file's stamp if it was cleared
+    formViewer->timerMonitorTimer();  // takes the file's stamp if it was cleared
     for (auto _ : state) formViewer->timerMonitorTimer();
 }
 
@@ -458,7 +465,7 @@ const Figure kFigures[] = {
 
 // The scaling table: reload to paint of the game with more plays.
 const int kScales[] = {1, 2, 4, 8};
-std::map<int, std::pair<std::string, std::string>> scaledGames;   // scale: the two versions
+std::map<int, std::pair<std::string, std::string>> scaledGames;  // scale: the two versions
 std::map<int, double> scaledMegabytes;
 
 std::string ScaledName(int scale) { return "BM_ReloadToPaint_x" + std::to_string(scale); }
@@ -535,9 +542,9 @@ std::string Rewrite(std::string text)
     const size_t line = text.find("<linescore "), home = text.find("<linescore ", line + 1);
     const size_t lastPeriod = home == std::string::npos ? home : text.rfind("<lineprd ", home);
     const bool ok = line != std::string::npos && lastPeriod != std::string::npos && lastPeriod > line &&
-                    replaceLast("text=\"Shot by ", "text=\"Shot from distance by ") &&
-                    replaceLast("text=\"Turnover by ", "text=\"Turnover forced on ") &&
-                    bumpScore(lastPeriod) && bumpScore(line);
+        replaceLast("text=\"Shot by ", "text=\"Shot from distance by ") &&
+        replaceLast("text=\"Turnover by ", "text=\"Turnover forced on ") &&
+        bumpScore(lastPeriod) && bumpScore(line);
     if (!ok) {
         std::fprintf(stderr, "the game has not the lines the rewrite changes\n");
         std::exit(1);
@@ -597,8 +604,8 @@ int main(int argc, char** argv)
     }
 
     CreateWindows(QStringList{"fenwold"});
-    formMain->aliveFile.clear();   // an idle tick writes nothing
-    formViewer->timerMonitor.stop();   // the benchmarks tick themselves
+    formMain->aliveFile.clear();  // an idle tick writes nothing
+    formViewer->timerMonitor.stop();  // the benchmarks tick themselves
 
     int status = 0;
     Touched touched;

@@ -34,7 +34,7 @@ inline std::string PlayerName(int team, int i)
 {
     std::string name = std::string(kFirst[i % 15]) + " " + kLast[i / 15];
     if (team == 1) name += "e";
-    if (i % 11 == 3) name += " Ros\xE9";   // a Latin-1 byte, as a scorer's file holds them
+    if (i % 11 == 3) name += " Ros\xE9";  // a Latin-1 byte, as a scorer's file holds them
     return name;
 }
 

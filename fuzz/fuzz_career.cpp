@@ -23,23 +23,23 @@ namespace {
 
 std::string InputPath() { return (FuzzWorkDir("career") / "car.xml").string(); }
 
-bool Terminated(const char *field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
+bool Terminated(const char* field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TformLoadCareer career;
     const std::string path = InputPath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     career.LoadCareer(0, path);
 
-    const KepList &list = CareerLists[0];
+    const KepList& list = CareerLists[0];
     for (int i = 0; i < KepListCount(list); ++i) {
-        const auto &stored = *static_cast<const CareerLine *>(KepListGet(list, i));
+        const auto& stored = *static_cast<const CareerLine*>(KepListGet(list, i));
         Check(std::strcmp(stored.year, "TOTAL") == 0, "only TOTAL rows are stored");
         Check(Terminated(stored.line.name, sizeof stored.line.name), "name ends inside its field");
         Check(stored.line.uni[0] == '\0', "no uniform in a career file");
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     game.firstGoalieChange = 2;
     BoxLine result;
     if (KepListCount(list) > 0) {
-        const auto &first = *static_cast<const CareerLine *>(KepListGet(list, 0));
+        const auto& first = *static_cast<const CareerLine*>(KepListGet(list, 0));
         std::memcpy(game.name, first.line.name, sizeof game.name);
         Check(career.GetCareerLine(0, game, result), "the first stored player is found by his name");
         Check(result.name[0] == '\0' && result.uni[0] == '\0' && result.gs == 0, "texts and gs stay empty");

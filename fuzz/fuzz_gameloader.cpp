@@ -18,13 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path &WorkDir() { return FuzzWorkDir("game"); }
+const fs::path& WorkDir() { return FuzzWorkDir("game"); }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TformLoadGame *loader = [] {
+    static TformLoadGame* loader = [] {
         runPaths.startDir = WorkDir().string();
         runPaths.workFileName = "work.xml";
         formLoadGame = new TformLoadGame;
@@ -33,18 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string path = (WorkDir() / "game.xml").string();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     loader->LoadGameFile(path);
 
-    const GameRecord &g = gameRecord;
+    const GameRecord& g = gameRecord;
     Check(g.scoreCount >= 0 && g.scoreCount < ScoreSlots, "score count");
     Check(g.penaltyCount >= 0 && g.penaltyCount < PenaltySlots, "penalty count");
     Check(g.goalieChangeCount >= 0 && g.goalieChangeCount < GoalieChangeSlots, "goalie change count");
     Check(loader->textCount == KepListCount(loader->playTexts), "text count");
     for (int p = 0; p < PlayPeriods; ++p)
         for (int i = 0; i < KepListCount(loader->periodPlays[p]); ++i) {
-            auto *e = static_cast<const PlayEntry *>(KepListItem(loader->periodPlays[p], i));
+            auto* e = static_cast<const PlayEntry*>(KepListItem(loader->periodPlays[p], i));
             Check(e->textIndex >= 0 && e->textIndex <= loader->textCount, "text index");
         }
     return 0;

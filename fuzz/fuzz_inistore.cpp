@@ -38,17 +38,21 @@ struct Probe {
     const char *section, *key;
 };
 constexpr Probe kProbes[] = {
-    {"XML", "Game"}, {"XML", "Alive"}, {"Window", "Options"}, {"Colors", "ColorVtext"}, {"", "a"},
+    {"XML", "Game"},
+    {"XML", "Alive"},
+    {"Window", "Options"},
+    {"Colors", "ColorVtext"},
+    {"", "a"},
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = SettingsPath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     std::string before[std::size(kProbes)];
     for (size_t i = 0; i < std::size(kProbes); ++i)

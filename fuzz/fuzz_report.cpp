@@ -18,7 +18,7 @@
 
 namespace {
 
-TformReport *report = nullptr;
+TformReport* report = nullptr;
 
 QImage Canvas(int dpi, QSize size)
 {
@@ -29,12 +29,12 @@ QImage Canvas(int dpi, QSize size)
     return image;
 }
 
-void Render(QImage &image, int mode, int page)
+void Render(QImage& image, int mode, int page)
 {
     QPainter canvas(&image);
     try {
         report->RenderReport(canvas, mode, page);
-    } catch (const std::runtime_error &) {
+    } catch (const std::runtime_error&) {
         // A picture that is no bitmap: the error box's business.
     }
 }
@@ -42,12 +42,12 @@ void Render(QImage &image, int mode, int page)
 }  // namespace
 
 // Fontconfig keeps its font lists for the life of the process.
-extern "C" const char *__lsan_default_suppressions()
+extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication app(*argc, *argv);
@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     // The first byte sets the window's inputs; the rest are the lines.
     const uint8_t pick = data[0];
-    std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+    std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     auto lines = std::make_unique<std::vector<std::string>>();
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     report->lines = std::move(lines);
-    report->baseFontSize = int(pick & 0x0F) - 2;   // unusable sizes too
+    report->baseFontSize = int(pick & 0x0F) - 2;  // unusable sizes too
     report->boldAll = (pick & 0x10) != 0;
     report->leftMargin = (pick & 0x20) ? 0.75f : 0.0f;
     report->topMargin = (pick & 0x20) ? 0.5f : 0.0f;
-    report->findChild<QScrollBar *>("scrollVert")->setValue((pick >> 6) * 2);
-    report->findChild<QScrollBar *>("scrollHoriz")->setValue(pick >> 6);
+    report->findChild<QScrollBar*>("scrollVert")->setValue((pick >> 6) * 2);
+    report->findChild<QScrollBar*>("scrollHoriz")->setValue(pick >> 6);
 
     QImage screen = Canvas(96, QSize(320, 240));
     Render(screen, TformReport::ScreenMode, 1);

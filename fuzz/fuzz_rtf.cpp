@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // A text document lays out with fonts, which need a GUI application.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QTextDocument doc;
-    LoadRtf(&doc, std::string_view(reinterpret_cast<const char *>(data), size));
+    LoadRtf(&doc, std::string_view(reinterpret_cast<const char*>(data), size));
     // Reading the text back walks every block the reader made.
     volatile qsizetype length = doc.toRawText().size();
     (void)length;

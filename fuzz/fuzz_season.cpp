@@ -21,9 +21,9 @@ namespace {
 
 std::string InputPath() { return (FuzzWorkDir("season") / "seas.xml").string(); }
 
-bool Terminated(const char *field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
+bool Terminated(const char* field, size_t cap) { return std::memchr(field, '\0', cap) != nullptr; }
 
-void CheckSum(const BoxLine &game, const BoxLine &stored, const BoxLine &result)
+void CheckSum(const BoxLine& game, const BoxLine& stored, const BoxLine& result)
 {
     Check(result.name[0] == '\0' && result.uni[0] == '\0' && result.gs == 0, "texts and gs stay empty");
     Check(result.gp == static_cast<uint8_t>(game.gp + stored.gp), "gp added in 8 bits");
@@ -35,19 +35,19 @@ void CheckSum(const BoxLine &game, const BoxLine &stored, const BoxLine &result)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TformLoadSeason season;
     const std::string path = InputPath();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     season.LoadSeason(0, path);
 
-    const KepList &list = SeasonLists[0];
+    const KepList& list = SeasonLists[0];
     for (int i = 0; i < KepListCount(list); ++i) {
-        const auto &line = *static_cast<const BoxLine *>(KepListGet(list, i));
+        const auto& line = *static_cast<const BoxLine*>(KepListGet(list, i));
         Check(Terminated(line.name, sizeof line.name), "name ends inside its field");
         Check(line.uni[0] == '\0' && line.gs == 0, "no uniform or games started in a season file");
         Check(line.firstGoalieChange == 0, "no goalie change in a season file");
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     game.firstGoalieChange = 2;
     BoxLine result;
     if (KepListCount(list) > 0) {
-        const auto &first = *static_cast<const BoxLine *>(KepListGet(list, 0));
+        const auto& first = *static_cast<const BoxLine*>(KepListGet(list, 0));
         std::memcpy(game.name, first.name, sizeof game.name);
         Check(season.GetSeasonLine(0, game, result), "the first stored player is found by his name");
         CheckSum(game, first, result);

@@ -41,7 +41,7 @@ bool IsName(std::string_view s)
     return true;
 }
 
-bool SameShape(const Event &a, const Event &b, bool values)
+bool SameShape(const Event& a, const Event& b, bool values)
 {
     if (a.kind != b.kind || a.name != b.name || a.attrs.size() != b.attrs.size()) return false;
     for (size_t i = 0; i < a.attrs.size(); ++i) {
@@ -59,12 +59,12 @@ struct Recorder {
     Recorder()
     {
         parser.ExtraNameChars.push_back('_');
-        parser.OnBeginElement = [this](TickXMLp &s, const std::string &n) { Add('B', s, n); };
-        parser.OnEndElement = [this](TickXMLp &s, const std::string &n) { Add('E', s, n); };
-        parser.OnEmptyElement = [this](TickXMLp &s, const std::string &n) { Add('S', s, n); };
+        parser.OnBeginElement = [this](TickXMLp& s, const std::string& n) { Add('B', s, n); };
+        parser.OnEndElement = [this](TickXMLp& s, const std::string& n) { Add('E', s, n); };
+        parser.OnEmptyElement = [this](TickXMLp& s, const std::string& n) { Add('S', s, n); };
     }
 
-    void Add(char kind, TickXMLp &s, const std::string &name)
+    void Add(char kind, TickXMLp& s, const std::string& name)
     {
         Check(&s == &parser, "sender is the parser");
         Check(IsName(name), "element name of name characters");
@@ -85,7 +85,7 @@ struct Recorder {
         if (events.size() == throwAt) throw Thrown{};
     }
 
-    const std::vector<Event> &Run(std::string_view text)
+    const std::vector<Event>& Run(std::string_view text)
     {
         events.clear();
         parser.SetInputText(text);
@@ -100,9 +100,9 @@ struct ExpatRun {
     bool comparable = true;
 };
 
-void XMLCALL ExpatStart(void *user, const XML_Char *name, const XML_Char **atts)
+void XMLCALL ExpatStart(void* user, const XML_Char* name, const XML_Char** atts)
 {
-    auto *run = static_cast<ExpatRun *>(user);
+    auto* run = static_cast<ExpatRun*>(user);
     Event e{'B', name, {}};
     run->comparable = run->comparable && IsName(name);
     for (int i = 0; atts[i]; i += 2) {
@@ -112,15 +112,15 @@ void XMLCALL ExpatStart(void *user, const XML_Char *name, const XML_Char **atts)
     run->events.push_back(std::move(e));
 }
 
-void XMLCALL ExpatEnd(void *user, const XML_Char *name)
+void XMLCALL ExpatEnd(void* user, const XML_Char* name)
 {
-    static_cast<ExpatRun *>(user)->events.push_back(Event{'E', name, {}});
+    static_cast<ExpatRun*>(user)->events.push_back(Event{'E', name, {}});
 }
 
 // For a text expat takes as well-formed, ASCII and without a DOCTYPE (whose
 // defaults and entities would add to what expat reports), the same elements
 // and attributes in the same order; values where expat leaves them as written.
-void CompareWithExpat(std::string_view text, const std::vector<Event> &ours)
+void CompareWithExpat(std::string_view text, const std::vector<Event>& ours)
 {
     if (text.find("<!DOCTYPE") != std::string_view::npos) return;
     for (char c : text)
@@ -134,7 +134,7 @@ void CompareWithExpat(std::string_view text, const std::vector<Event> &ours)
     if (!wellFormed || !run.comparable) return;
 
     std::vector<Event> expanded;
-    for (const Event &e : ours) {
+    for (const Event& e : ours) {
         expanded.push_back(e);
         if (e.kind == 'S') {
             expanded.back().kind = 'B';
@@ -145,7 +145,7 @@ void CompareWithExpat(std::string_view text, const std::vector<Event> &ours)
     for (size_t i = 0; i < expanded.size(); ++i) {
         Check(SameShape(expanded[i], run.events[i], false), "the elements expat sees");
         for (size_t a = 0; a < expanded[i].attrs.size(); ++a) {
-            const std::string &raw = expanded[i].attrs[a].second;
+            const std::string& raw = expanded[i].attrs[a].second;
             if (raw.find_first_of("&\t\r\n") == std::string::npos)
                 Check(raw == run.events[i].attrs[a].second, "the values expat sees");
         }
@@ -155,9 +155,9 @@ void CompareWithExpat(std::string_view text, const std::vector<Event> &ours)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string_view text(reinterpret_cast<const char *>(data), size);
+    std::string_view text(reinterpret_cast<const char*>(data), size);
     uint64_t hash = 1469598103934665603ull;
     bool ascii = true;
     for (size_t i = 0; i < size; ++i) {
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // texts apart; the markup is the same either way.
     for (size_t cut : {size / 2, static_cast<size_t>(hash % (size + 1))}) {
         Recorder part;
-        const std::vector<Event> &events = part.Run(text.substr(0, cut));
+        const std::vector<Event>& events = part.Run(text.substr(0, cut));
         Check(events.size() <= full.size(), "a cut text fires no more events");
         for (size_t i = 0; i < events.size(); ++i)
             Check(SameShape(events[i], full[i], ascii), "a cut text fires a prefix of the events");
@@ -184,13 +184,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bool thrown = false;
         try {
             thrower.Run(text);
-        } catch (const Thrown &) {
+        } catch (const Thrown&) {
             thrown = true;
         }
         Check(thrown, "the handler's exception leaves the parse");
         Check(thrower.events.size() == thrower.throwAt, "no event after the exception");
         thrower.throwAt = SIZE_MAX;
-        const std::vector<Event> &again = thrower.Run(text);
+        const std::vector<Event>& again = thrower.Run(text);
         Check(again.size() == full.size(), "the next parse after an exception is whole");
         for (size_t i = 0; i < again.size(); ++i)
             Check(SameShape(again[i], full[i], true), "the next parse after an exception is the same");

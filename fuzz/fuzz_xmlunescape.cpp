@@ -30,9 +30,9 @@ std::string EscapeNamed(std::string_view text)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view value(reinterpret_cast<const char *>(data), size);
+    const std::string_view value(reinterpret_cast<const char*>(data), size);
     const std::string decoded = XmlUnescape(value);
 
     Check(decoded.size() <= value.size(), "never longer than the value");

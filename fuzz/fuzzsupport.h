@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-inline void Check(bool ok, const char *what)
+inline void Check(bool ok, const char* what)
 {
     if (!ok) {
         std::fprintf(stderr, "check failed: %s\n", what);
@@ -17,11 +17,11 @@ inline void Check(bool ok, const char *what)
 }
 
 // A folder of its own for each target and process, made on first use.
-inline const std::filesystem::path &FuzzWorkDir(const char *target)
+inline const std::filesystem::path& FuzzWorkDir(const char* target)
 {
     static const std::filesystem::path dir = [target] {
         auto d = std::filesystem::temp_directory_path() /
-                 ("fenwold-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
+            ("fenwold-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();

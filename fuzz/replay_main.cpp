@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         fs::path arg(argv[i]);
         if (fs::is_directory(arg)) {
-            for (const auto &entry : fs::recursive_directory_iterator(arg))
+            for (const auto& entry : fs::recursive_directory_iterator(arg))
                 if (entry.is_regular_file()) files.push_back(entry.path());
         } else if (fs::is_regular_file(arg)) {
             files.push_back(arg);
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
         }
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path &file : files) {
+    for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // A buffer of exactly the input's size, so a read past its end is

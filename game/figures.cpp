@@ -99,7 +99,7 @@ int CompareByGoalieOrder(const BoxLine& a, const BoxLine& b)
 
 void SortRostersByUni()
 {
-    SortBothRosters(UniKey);   // the order of CompareByUni
+    SortBothRosters(UniKey);  // the order of CompareByUni
 }
 
 void SortRostersByGoalieOrder()

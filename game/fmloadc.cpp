@@ -9,12 +9,12 @@
 #include "game/valueforms.h"
 
 KepList CareerLists[2];
-TformLoadCareer *formLoadCareer = nullptr;
+TformLoadCareer* formLoadCareer = nullptr;
 
 namespace {
 
 // Exactly "TOTAL": case and blanks count, so "Total" is an ordinary year.
-bool IsTotalRow(const CareerLine &line)
+bool IsTotalRow(const CareerLine& line)
 {
     return std::strcmp(line.year, "TOTAL") == 0;
 }
@@ -26,8 +26,8 @@ TformLoadCareer::TformLoadCareer()
     // Career files name elements and attributes such as "school_year".
     parserCareer.ExtraNameChars.assign(1, '_');
     // Self-closing elements stay unbound, as in the season file.
-    parserCareer.OnBeginElement = [this](TickXMLp &s, const std::string &e) { parserCareerBeginElement(s, e); };
-    parserCareer.OnEndElement = [this](TickXMLp &s, const std::string &e) { parserCareerEndElement(s, e); };
+    parserCareer.OnBeginElement = [this](TickXMLp& s, const std::string& e) { parserCareerBeginElement(s, e); };
+    parserCareer.OnEndElement = [this](TickXMLp& s, const std::string& e) { parserCareerEndElement(s, e); };
 }
 
 TformLoadCareer::~TformLoadCareer()
@@ -41,7 +41,7 @@ void TformLoadCareer::FormDestroy()
     KepListFree(CareerLists[1]);
 }
 
-void TformLoadCareer::LoadCareer(int team, const std::string &path)
+void TformLoadCareer::LoadCareer(int team, const std::string& path)
 {
     if (team < 0 || team > 1) return;
     curList = &CareerLists[team];
@@ -54,14 +54,14 @@ void TformLoadCareer::LoadCareer(int team, const std::string &path)
     parserCareer.SetInputText(text);
 }
 
-bool TformLoadCareer::GetCareerLine(int team, const BoxLine &gameLine, BoxLine &result)
+bool TformLoadCareer::GetCareerLine(int team, const BoxLine& gameLine, BoxLine& result)
 {
     if (team < 0 || team > 1) return false;
     char key[21];
     NameKeyOf(gameLine.name, key);
     curList = &CareerLists[team];
     for (int i = 0; i < KepListCount(*curList); ++i) {
-        const auto *stored = static_cast<const CareerLine *>(KepListGet(*curList, i));
+        const auto* stored = static_cast<const CareerLine*>(KepListGet(*curList, i));
         if (stored && IsTotalRow(*stored) && SameNameKey(key, stored->line.name)) {
             AddStoredLine(gameLine, stored->line, result);
             return true;
@@ -70,7 +70,7 @@ bool TformLoadCareer::GetCareerLine(int team, const BoxLine &gameLine, BoxLine &
     return false;
 }
 
-void TformLoadCareer::parserCareerBeginElement(TickXMLp &sender, const std::string &name)
+void TformLoadCareer::parserCareerBeginElement(TickXMLp& sender, const std::string& name)
 {
     const std::string element = LowerName(name);
     if (element == "player") ReadPlayer(sender);
@@ -84,7 +84,7 @@ void TformLoadCareer::parserCareerBeginElement(TickXMLp &sender, const std::stri
     else if (element == "goalie") ReadGoalie(sender);
 }
 
-void TformLoadCareer::parserCareerEndElement(TickXMLp &, const std::string &name)
+void TformLoadCareer::parserCareerEndElement(TickXMLp&, const std::string& name)
 {
     // A "TOTAL" row followed by another year's row stores nothing: the row
     // in effect at the player's end tag decides.
@@ -94,7 +94,7 @@ void TformLoadCareer::parserCareerEndElement(TickXMLp &, const std::string &name
 
 // The name and the row values are entity-decoded like every other value, so
 // that a name written with "&amp;" keys the same as in the game file.
-void TformLoadCareer::ReadPlayer(TickXMLp &parser)
+void TformLoadCareer::ReadPlayer(TickXMLp& parser)
 {
     careerWorkLine = CareerLine{};
     WalkAttributes(parser, [this](NameRef name, std::string_view value) {
@@ -103,7 +103,7 @@ void TformLoadCareer::ReadPlayer(TickXMLp &parser)
 }
 
 // A row without "year", "gp" or "gs" keeps what the player's earlier rows set.
-void TformLoadCareer::ReadStats(TickXMLp &parser)
+void TformLoadCareer::ReadStats(TickXMLp& parser)
 {
     WalkAttributes(parser, [this](NameRef name, std::string_view value) {
         if (name == "year") CopyField(careerWorkLine.year, value);
@@ -112,8 +112,8 @@ void TformLoadCareer::ReadStats(TickXMLp &parser)
     });
 }
 
-void TformLoadCareer::ReadShots(TickXMLp &parser) { ReadStatShots(parser, careerWorkLine.line); }
-void TformLoadCareer::ReadGoalType(TickXMLp &parser) { ReadStatGoalType(parser, careerWorkLine.line); }
-void TformLoadCareer::ReadCautions(TickXMLp &parser) { ReadStatPenalties(parser, careerWorkLine.line); }
-void TformLoadCareer::ReadMisc(TickXMLp &parser) { ReadStatMisc(parser, careerWorkLine.line); }
-void TformLoadCareer::ReadGoalie(TickXMLp &parser) { ReadStatGoalie(parser, careerWorkLine.line); }
+void TformLoadCareer::ReadShots(TickXMLp& parser) { ReadStatShots(parser, careerWorkLine.line); }
+void TformLoadCareer::ReadGoalType(TickXMLp& parser) { ReadStatGoalType(parser, careerWorkLine.line); }
+void TformLoadCareer::ReadCautions(TickXMLp& parser) { ReadStatPenalties(parser, careerWorkLine.line); }
+void TformLoadCareer::ReadMisc(TickXMLp& parser) { ReadStatMisc(parser, careerWorkLine.line); }
+void TformLoadCareer::ReadGoalie(TickXMLp& parser) { ReadStatGoalie(parser, careerWorkLine.line); }

@@ -23,37 +23,37 @@ class TformLoadCareer {
 public:
     TformLoadCareer();
     ~TformLoadCareer();
-    TformLoadCareer(const TformLoadCareer &) = delete;
-    TformLoadCareer &operator=(const TformLoadCareer &) = delete;
+    TformLoadCareer(const TformLoadCareer&) = delete;
+    TformLoadCareer& operator=(const TformLoadCareer&) = delete;
 
     // Empties the team's list and reads the file into it. A missing file
     // leaves the list empty; a file that exists but cannot be read throws
     // std::runtime_error. Nothing marks a career file as complete.
-    void LoadCareer(int team, const std::string &path);
+    void LoadCareer(int team, const std::string& path);
 
     // As TformLoadSeason::GetSeasonLine, over the team's career lines.
-    bool GetCareerLine(int team, const BoxLine &gameLine, BoxLine &result);
+    bool GetCareerLine(int team, const BoxLine& gameLine, BoxLine& result);
 
     // Frees both career lists; the destructor calls it.
     void FormDestroy();
 
-    void parserCareerBeginElement(TickXMLp &sender, const std::string &name);
-    void parserCareerEndElement(TickXMLp &sender, const std::string &name);
+    void parserCareerBeginElement(TickXMLp& sender, const std::string& name);
+    void parserCareerEndElement(TickXMLp& sender, const std::string& name);
 
     TickXMLp parserCareer;
-    KepList *curList = nullptr;
+    KepList* curList = nullptr;
     // The player being read: his start tag clears it whole, his end tag
     // stores a copy when the row in effect is "TOTAL".
     CareerLine careerWorkLine{};
 
 private:
-    void ReadPlayer(TickXMLp &parser);
-    void ReadStats(TickXMLp &parser);
-    void ReadShots(TickXMLp &parser);
-    void ReadGoalType(TickXMLp &parser);
-    void ReadCautions(TickXMLp &parser);
-    void ReadMisc(TickXMLp &parser);
-    void ReadGoalie(TickXMLp &parser);
+    void ReadPlayer(TickXMLp& parser);
+    void ReadStats(TickXMLp& parser);
+    void ReadShots(TickXMLp& parser);
+    void ReadGoalType(TickXMLp& parser);
+    void ReadCautions(TickXMLp& parser);
+    void ReadMisc(TickXMLp& parser);
+    void ReadGoalie(TickXMLp& parser);
 };
 
-extern TformLoadCareer *formLoadCareer;
+extern TformLoadCareer* formLoadCareer;

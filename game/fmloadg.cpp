@@ -12,7 +12,7 @@
 #include "game/textfile.h"
 #include "game/valueforms.h"
 
-TformLoadGame *formLoadGame = nullptr;
+TformLoadGame* formLoadGame = nullptr;
 
 namespace {
 
@@ -26,19 +26,19 @@ void SetGroup(int (&group)[PeriodSlots], int period, int v)
 
 TformLoadGame::TformLoadGame()
 {
-    parserGame.OnBeginElement = [this](TickXMLp &s, const std::string &e) { parserGameBeginElement(s, e); };
-    parserGame.OnEndElement = [this](TickXMLp &s, const std::string &e) { parserGameEndElement(s, e); };
-    parserGame.OnEmptyElement = [this](TickXMLp &s, const std::string &e) { parserGameEmptyElement(s, e); };
+    parserGame.OnBeginElement = [this](TickXMLp& s, const std::string& e) { parserGameBeginElement(s, e); };
+    parserGame.OnEndElement = [this](TickXMLp& s, const std::string& e) { parserGameEndElement(s, e); };
+    parserGame.OnEmptyElement = [this](TickXMLp& s, const std::string& e) { parserGameEmptyElement(s, e); };
     ResetLoadState();
 }
 
 TformLoadGame::~TformLoadGame()
 {
-    for (KepList &list : periodPlays) KepListFree(list);
+    for (KepList& list : periodPlays) KepListFree(list);
     KepListFree(playTexts);
 }
 
-bool TformLoadGame::LoadGameFile(const std::string &path)
+bool TformLoadGame::LoadGameFile(const std::string& path)
 {
     loaded = false;
     ResetGame(ResetAll);
@@ -47,7 +47,7 @@ bool TformLoadGame::LoadGameFile(const std::string &path)
     localCopyPath = runPaths.startDir + "/" + runPaths.workFileName;
     // The file is read once: the work copy and the record come from the same
     // bytes, however the scorer's program rewrites the file meanwhile.
-    FileBytes &text = readBuffer;
+    FileBytes& text = readBuffer;
     FileIdentity game;
     if (!ReadFileBytes(path, text, &game)) return false;
     // The copy is kept for whoever looks into the start folder; the bytes
@@ -72,16 +72,16 @@ void TformLoadGame::ResetLoadState()
     visTimeoutsLeft = 3;
     homeTimeoutsLeft = 3;
     periodClock = "15:00";
-    for (KepList &list : periodPlays) KepListFree(list);
+    for (KepList& list : periodPlays) KepListFree(list);
     KepListFree(playTexts);
 }
 
-const char *TformLoadGame::FindPlayerUniByName(int team, const char *name)
+const char* TformLoadGame::FindPlayerUniByName(int team, const char* name)
 {
     if (team < 0 || team > 1 || !name) return "";
     std::string wanted(name);
     while (!wanted.empty() && wanted.back() == ' ') wanted.pop_back();
-    for (BoxLine &line : gameRecord.rosters[team]) {
+    for (BoxLine& line : gameRecord.rosters[team]) {
         if (IsBlank(line.name)) continue;
         std::string_view stored(line.name);
         while (!stored.empty() && stored.back() == ' ') stored.remove_suffix(1);
@@ -90,17 +90,17 @@ const char *TformLoadGame::FindPlayerUniByName(int team, const char *name)
     return "";
 }
 
-void TformLoadGame::parserGameBeginElement(TickXMLp &sender, const std::string &entry)
+void TformLoadGame::parserGameBeginElement(TickXMLp& sender, const std::string& entry)
 {
     Dispatch(sender, entry);
 }
 
-void TformLoadGame::parserGameEmptyElement(TickXMLp &sender, const std::string &entry)
+void TformLoadGame::parserGameEmptyElement(TickXMLp& sender, const std::string& entry)
 {
     Dispatch(sender, entry);
 }
 
-void TformLoadGame::parserGameEndElement(TickXMLp &, const std::string &entry)
+void TformLoadGame::parserGameEndElement(TickXMLp&, const std::string& entry)
 {
     switch (ElementOf(entry)) {
     case Element::Player:
@@ -125,18 +125,36 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
 {
     // The names grouped by length, so that a name is compared with the few of
     // its own length only.
-    struct Row { std::string_view name; Element element; };
+    struct Row {
+        std::string_view name;
+        Element element;
+    };
     static constexpr Row kNames[] = {
         {"pen", Element::Pen},
-        {"note", Element::Note}, {"star", Element::Star}, {"team", Element::Team},
-        {"misc", Element::Misc}, {"play", Element::Play}, {"show", Element::Show},
-        {"venue", Element::Venue}, {"rules", Element::Rules}, {"shots", Element::Shots},
-        {"plays", Element::Plays}, {"score", Element::Score},
-        {"lcgame", Element::Lcgame}, {"status", Element::Status}, {"totals", Element::Totals},
-        {"goalie", Element::Goalie}, {"player", Element::Player}, {"period", Element::Period},
-        {"lineprd", Element::Lineprd}, {"penalty", Element::Penalty}, {"comment", Element::Comment},
-        {"official", Element::Official}, {"goaltype", Element::GoalType},
-        {"linescore", Element::Linescore}, {"powerplay", Element::Powerplay},
+        {"note", Element::Note},
+        {"star", Element::Star},
+        {"team", Element::Team},
+        {"misc", Element::Misc},
+        {"play", Element::Play},
+        {"show", Element::Show},
+        {"venue", Element::Venue},
+        {"rules", Element::Rules},
+        {"shots", Element::Shots},
+        {"plays", Element::Plays},
+        {"score", Element::Score},
+        {"lcgame", Element::Lcgame},
+        {"status", Element::Status},
+        {"totals", Element::Totals},
+        {"goalie", Element::Goalie},
+        {"player", Element::Player},
+        {"period", Element::Period},
+        {"lineprd", Element::Lineprd},
+        {"penalty", Element::Penalty},
+        {"comment", Element::Comment},
+        {"official", Element::Official},
+        {"goaltype", Element::GoalType},
+        {"linescore", Element::Linescore},
+        {"powerplay", Element::Powerplay},
         {"goaliechange", Element::GoalieChange},
     };
     // kFirst[n]: the first row of names n characters long; kFirst[n + 1] ends them.
@@ -157,42 +175,70 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
     return Element::Other;
 }
 
-void TformLoadGame::Dispatch(TickXMLp &parser, const std::string &entry)
+void TformLoadGame::Dispatch(TickXMLp& parser, const std::string& entry)
 {
     switch (ElementOf(entry)) {
-    case Element::Lcgame: return ReadLcgame(parser);
-    case Element::Venue: return ReadVenue(parser);
-    case Element::Status: return ReadStatus(parser);
-    case Element::Official: return ReadOfficial(parser);
-    case Element::Note: return ReadNote(parser);
-    case Element::Rules: return ReadRules(parser);
-    case Element::Star: return ReadStar(parser);
-    case Element::Team: return ReadTeam(parser);
-    case Element::Linescore: return ReadLinescore(parser);
-    case Element::Lineprd: return ReadLineprd(parser);
-    case Element::Totals: return ReadTotals(parser);
-    case Element::Shots: return ReadShots(parser);
-    case Element::GoalType: return ReadGoalType(parser);
-    case Element::Penalty: return ReadPenalty(parser);
-    case Element::Misc: return ReadMisc(parser);
-    case Element::Goalie: return ReadGoalie(parser);
-    case Element::GoalieChange: return ReadGoalieChange(parser);
-    case Element::Powerplay: return ReadPowerplay(parser);
-    case Element::Player: return ReadPlayer(parser);
-    case Element::Period: return ReadPeriod(parser);
-    case Element::Plays: section = "plays"; return;
-    case Element::Play: return ReadPlay(parser);
-    case Element::Comment: return ReadComment(parser);
-    case Element::Score: return ReadScore(parser);
-    case Element::Pen: return ReadPen(parser);
-    case Element::Show: return ReadShow(parser);
-    case Element::Other: return;
+    case Element::Lcgame:
+        return ReadLcgame(parser);
+    case Element::Venue:
+        return ReadVenue(parser);
+    case Element::Status:
+        return ReadStatus(parser);
+    case Element::Official:
+        return ReadOfficial(parser);
+    case Element::Note:
+        return ReadNote(parser);
+    case Element::Rules:
+        return ReadRules(parser);
+    case Element::Star:
+        return ReadStar(parser);
+    case Element::Team:
+        return ReadTeam(parser);
+    case Element::Linescore:
+        return ReadLinescore(parser);
+    case Element::Lineprd:
+        return ReadLineprd(parser);
+    case Element::Totals:
+        return ReadTotals(parser);
+    case Element::Shots:
+        return ReadShots(parser);
+    case Element::GoalType:
+        return ReadGoalType(parser);
+    case Element::Penalty:
+        return ReadPenalty(parser);
+    case Element::Misc:
+        return ReadMisc(parser);
+    case Element::Goalie:
+        return ReadGoalie(parser);
+    case Element::GoalieChange:
+        return ReadGoalieChange(parser);
+    case Element::Powerplay:
+        return ReadPowerplay(parser);
+    case Element::Player:
+        return ReadPlayer(parser);
+    case Element::Period:
+        return ReadPeriod(parser);
+    case Element::Plays:
+        section = "plays";
+        return;
+    case Element::Play:
+        return ReadPlay(parser);
+    case Element::Comment:
+        return ReadComment(parser);
+    case Element::Score:
+        return ReadScore(parser);
+    case Element::Pen:
+        return ReadPen(parser);
+    case Element::Show:
+        return ReadShow(parser);
+    case Element::Other:
+        return;
     }
 }
 
 // ---- document, venue, status and officials
 
-void TformLoadGame::ReadLcgame(TickXMLp &parser)
+void TformLoadGame::ReadLcgame(TickXMLp& parser)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "source") source = value;
@@ -201,9 +247,9 @@ void TformLoadGame::ReadLcgame(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadVenue(TickXMLp &parser)
+void TformLoadGame::ReadVenue(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "gameid") gameId = value;
         else if (name == "visid") CopyField(g.teams[0].id, value);
@@ -215,16 +261,19 @@ void TformLoadGame::ReadVenue(TickXMLp &parser)
         else if (name == "start") CopyField(g.startTime, value);
         else if (name == "end") CopyField(g.endTime, value);
         else if (name == "attend") g.attendance = ReadInt(value);
-        else if (name == "leaguegame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameLeague; }
-        else if (name == "neutralgame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNeutralSite; }
-        else if (name == "nitegame") { if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNight; }
-        else if (name == "schednote") CopyField(g.schedNote, value);
+        else if (name == "leaguegame") {
+            if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameLeague;
+        } else if (name == "neutralgame") {
+            if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNeutralSite;
+        } else if (name == "nitegame") {
+            if (!value.empty() && value[0] == 'Y') g.gameFlags |= GameNight;
+        } else if (name == "schednote") CopyField(g.schedNote, value);
     });
 }
 
-void TformLoadGame::ReadStatus(TickXMLp &parser)
+void TformLoadGame::ReadStatus(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "period") {
             g.currentPeriod = ReadInt(value);
@@ -235,7 +284,7 @@ void TformLoadGame::ReadStatus(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadOfficial(TickXMLp &parser)
+void TformLoadGame::ReadOfficial(TickXMLp& parser)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name != "name") return;
@@ -245,11 +294,11 @@ void TformLoadGame::ReadOfficial(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadStar(TickXMLp &parser)
+void TformLoadGame::ReadStar(TickXMLp& parser)
 {
     // A sixth star is read into nothing: the record keeps five.
     StarEntry spare{};
-    StarEntry &star = starCount < StarSlots ? gameRecord.stars[starCount] : spare;
+    StarEntry& star = starCount < StarSlots ? gameRecord.stars[starCount] : spare;
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") star.vh = TeamLetter(value);
         else if (name == "uni") CopyField(star.uni, value);
@@ -257,16 +306,16 @@ void TformLoadGame::ReadStar(TickXMLp &parser)
     if (starCount < StarSlots) ++starCount;
 }
 
-void TformLoadGame::ReadNote(TickXMLp &parser)
+void TformLoadGame::ReadNote(TickXMLp& parser)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "text" && noteCount < NoteSlots) CopyField(gameRecord.notes[noteCount++], value);
     });
 }
 
-void TformLoadGame::ReadRules(TickXMLp &parser)
+void TformLoadGame::ReadRules(TickXMLp& parser)
 {
-    RulesBlock &r = gameRecord.rules;
+    RulesBlock& r = gameRecord.rules;
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "prds") r.prds = ReadInt(value);
         else if (name == "minutes") r.minutes = ReadInt(value);
@@ -281,9 +330,9 @@ void TformLoadGame::ReadRules(TickXMLp &parser)
 
 // ---- teams, line scores and team figures
 
-void TformLoadGame::ReadTeam(TickXMLp &parser)
+void TformLoadGame::ReadTeam(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     section = "team";
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") {
@@ -302,9 +351,9 @@ void TformLoadGame::ReadTeam(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadLinescore(TickXMLp &parser)
+void TformLoadGame::ReadLinescore(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "line") {
             ReadIntList(value, &g.lineScores[teamIndex].goals[1], 7);
@@ -323,10 +372,10 @@ void TformLoadGame::ReadLinescore(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadLineprd(TickXMLp &parser)
+void TformLoadGame::ReadLineprd(TickXMLp& parser)
 {
-    TeamPeriodTotals &t = gameRecord.teamStats[teamIndex];
-    LineScore &line = gameRecord.lineScores[teamIndex];
+    TeamPeriodTotals& t = gameRecord.teamStats[teamIndex];
+    LineScore& line = gameRecord.lineScores[teamIndex];
     // The period has to come first; figures before it, or for a period the
     // record has no column for, are dropped.
     int p = 0;
@@ -357,14 +406,14 @@ void TformLoadGame::ReadLineprd(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadTotals(TickXMLp &)
+void TformLoadGame::ReadTotals(TickXMLp&)
 {
     section = "totals";
 }
 
-void TformLoadGame::ReadPowerplay(TickXMLp &parser)
+void TformLoadGame::ReadPowerplay(TickXMLp& parser)
 {
-    TeamPeriodTotals &t = gameRecord.teamStats[teamIndex];
+    TeamPeriodTotals& t = gameRecord.teamStats[teamIndex];
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "ppg") t.powerPlayGoals[0] = ReadInt(value);
         else if (name == "ppopp") t.powerPlayOpportunities[0] = ReadInt(value);
@@ -373,7 +422,7 @@ void TformLoadGame::ReadPowerplay(TickXMLp &parser)
 
 // ---- player statistics
 
-BoxLine &TformLoadGame::StatTarget()
+BoxLine& TformLoadGame::StatTarget()
 {
     if (section == "totals") return gameRecord.teamTotals[teamIndex];
     if (playerIndex >= 0 && playerIndex < RosterSize) return gameRecord.rosters[teamIndex][playerIndex];
@@ -381,10 +430,10 @@ BoxLine &TformLoadGame::StatTarget()
     return discardLine;
 }
 
-void TformLoadGame::ReadPlayer(TickXMLp &parser)
+void TformLoadGame::ReadPlayer(TickXMLp& parser)
 {
     section = "player";
-    BoxLine &line = StatTarget();
+    BoxLine& line = StatTarget();
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "uni") CopyField(line.uni, value);
         else if (name == "name") CopyField(line.name, value);
@@ -392,19 +441,19 @@ void TformLoadGame::ReadPlayer(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadShots(TickXMLp &parser)
+void TformLoadGame::ReadShots(TickXMLp& parser)
 {
     ReadStatShots(parser, StatTarget());
 }
 
-void TformLoadGame::ReadGoalType(TickXMLp &parser)
+void TformLoadGame::ReadGoalType(TickXMLp& parser)
 {
     ReadStatGoalType(parser, StatTarget());
 }
 
-void TformLoadGame::ReadPenalty(TickXMLp &parser)
+void TformLoadGame::ReadPenalty(TickXMLp& parser)
 {
-    BoxLine &line = StatTarget();
+    BoxLine& line = StatTarget();
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "count") line.penaltyCount = ReadInt(value);
         else if (name == "seconds") line.penaltySeconds = ReadInt(value);
@@ -414,9 +463,9 @@ void TformLoadGame::ReadPenalty(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::ReadMisc(TickXMLp &parser)
+void TformLoadGame::ReadMisc(TickXMLp& parser)
 {
-    BoxLine &line = StatTarget();
+    BoxLine& line = StatTarget();
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "facewon") line.faceoffsWon = ReadInt(value);
         else if (name == "facelost") line.faceoffsLost = ReadInt(value);
@@ -429,19 +478,19 @@ void TformLoadGame::ReadMisc(TickXMLp &parser)
     line.faceoffs = AddWrap(line.faceoffsWon, line.faceoffsLost);
 }
 
-void TformLoadGame::ReadGoalie(TickXMLp &parser)
+void TformLoadGame::ReadGoalie(TickXMLp& parser)
 {
     ReadStatGoalie(parser, StatTarget());
 }
 
-void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
+void TformLoadGame::ReadGoalieChange(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     // The record holds 39 changes; later ones are ignored whole, so that no
     // goalie is marked by a change that is not listed.
     if (g.goalieChangeCount >= GoalieChangeSlots - 1) return;
     int n = ++g.goalieChangeCount;
-    GoalieChangeEntry &e = g.goalieChanges[n];
+    GoalieChangeEntry& e = g.goalieChanges[n];
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") {
             e.vh = TeamLetter(value);
@@ -451,7 +500,7 @@ void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
             ReadClock(value, e.min, e.sec);
         } else if (name == "uni") {
             CopyField(e.uni, value);
-            BoxLine *line = FindOrAddPlayerByUni(e.vh, e.uni);
+            BoxLine* line = FindOrAddPlayerByUni(e.vh, e.uni);
             if (line->firstGoalieChange == 0) line->firstGoalieChange = n;
         }
     });
@@ -459,7 +508,7 @@ void TformLoadGame::ReadGoalieChange(TickXMLp &parser)
 
 // ---- periods, plays, scores, penalties and display switches
 
-void TformLoadGame::ReadPeriod(TickXMLp &parser)
+void TformLoadGame::ReadPeriod(TickXMLp& parser)
 {
     section = "period";
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
@@ -468,7 +517,7 @@ void TformLoadGame::ReadPeriod(TickXMLp &parser)
     });
 }
 
-void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text)
+void TformLoadGame::AddPlayText(PlayEntry& entry, std::string_view head, std::string_view text)
 {
     entry.textIndex = textCount++;
     char line[PlayLineMax + 1];
@@ -481,7 +530,7 @@ void TformLoadGame::AddPlayText(PlayEntry &entry, std::string_view head, std::st
     KepListAdd(playTexts, line, n + m + 1);
 }
 
-void TformLoadGame::ReadPlay(TickXMLp &parser)
+void TformLoadGame::ReadPlay(TickXMLp& parser)
 {
     // Plays of a period number the lists do not have are dropped whole.
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
@@ -520,7 +569,7 @@ void TformLoadGame::ReadPlay(TickXMLp &parser)
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
 }
 
-void TformLoadGame::ReadComment(TickXMLp &parser)
+void TformLoadGame::ReadComment(TickXMLp& parser)
 {
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
     PlayEntry entry{};
@@ -532,13 +581,13 @@ void TformLoadGame::ReadComment(TickXMLp &parser)
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
 }
 
-void TformLoadGame::ReadScore(TickXMLp &parser)
+void TformLoadGame::ReadScore(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     if (g.scoreCount >= ScoreSlots - 1) return;
-    ScoreEntry &e = g.scores[++g.scoreCount];
-    auto lookUp = [&](char (&uni)[3], std::string_view name) {
-        if (BoxLine *line = FindPlayerByName(e.vh, std::string(name).c_str())) CopyField(uni, line->uni);
+    ScoreEntry& e = g.scores[++g.scoreCount];
+    auto lookUp = [&](char(&uni)[3], std::string_view name) {
+        if (BoxLine* line = FindPlayerByName(e.vh, std::string(name).c_str())) CopyField(uni, line->uni);
     };
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") e.vh = TeamLetter(value);
@@ -552,51 +601,58 @@ void TformLoadGame::ReadScore(TickXMLp &parser)
             else if (value == "SH") e.flags |= ScoreShortHanded;
             else if (value == "PS") e.flags |= ScorePenaltyShot;
             else if (value == "SO") e.flags |= ScoreShootout;
-        }
-        else if (name == "seasong") e.seasonGoals = ReadInt(value);
+        } else if (name == "seasong") e.seasonGoals = ReadInt(value);
         else if (name == "seasona1") e.seasonAssists1 = ReadInt(value);
         else if (name == "seasona2") e.seasonAssists2 = ReadInt(value);
     });
 }
 
-void TformLoadGame::ReadPen(TickXMLp &parser)
+void TformLoadGame::ReadPen(TickXMLp& parser)
 {
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
     if (g.penaltyCount >= PenaltySlots - 1) return;
-    PenaltyEntry &e = g.penalties[++g.penaltyCount];
+    PenaltyEntry& e = g.penalties[++g.penaltyCount];
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "vh") e.vh = TeamLetter(value);
         else if (name == "prd") e.prd = ReadInt(value);
         else if (name == "time") ReadClock(value, e.min, e.sec);
         else if (name == "name") {
-            if (BoxLine *line = FindPlayerByName(e.vh, std::string(value).c_str())) CopyField(e.uni, line->uni);
-        }
-        else if (name == "type") {
+            if (BoxLine* line = FindPlayerByName(e.vh, std::string(value).c_str())) CopyField(e.uni, line->uni);
+        } else if (name == "type") {
             if (value == "MINOR") e.flags |= PenaltyMinor;
             else if (value == "MAJOR") e.flags |= PenaltyMajor;
             else if (value == "MATCH") e.flags |= PenaltyMatch;
-        }
-        else if (name == "abbrev") CopyField(e.abbrev, value);
+        } else if (name == "abbrev") CopyField(e.abbrev, value);
         else if (name == "desc") CopyField(e.desc, value);
         else if (name == "seconds") e.seconds = ReadInt(value);
-        else if (name == "pp") { if (value == "Y") e.flags |= PenaltyManUp; }
+        else if (name == "pp") {
+            if (value == "Y") e.flags |= PenaltyManUp;
+        }
     });
 }
 
-void TformLoadGame::ReadShow(TickXMLp &parser)
+void TformLoadGame::ReadShow(TickXMLp& parser)
 {
-    ShowFlags &f = gameRecord.showFlags;
+    ShowFlags& f = gameRecord.showFlags;
     f = ShowFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
-        static const struct { const char *name; int ShowFlags::*flag; } switches[] = {
-            {"sog", &ShowFlags::sog},         {"turnovers", &ShowFlags::turnovers},
-            {"faceoffs", &ShowFlags::faceoffs}, {"penalties", &ShowFlags::penalties},
-            {"clears", &ShowFlags::clears},   {"todetails", &ShowFlags::todetails},
-            {"fouls", &ShowFlags::fouls},     {"dcs", &ShowFlags::dcs},
-            {"fpas", &ShowFlags::fpas},       {"nll", &ShowFlags::nll},
+        static const struct {
+            const char* name;
+            int ShowFlags::*flag;
+        } switches[] = {
+            {"sog", &ShowFlags::sog},
+            {"turnovers", &ShowFlags::turnovers},
+            {"faceoffs", &ShowFlags::faceoffs},
+            {"penalties", &ShowFlags::penalties},
+            {"clears", &ShowFlags::clears},
+            {"todetails", &ShowFlags::todetails},
+            {"fouls", &ShowFlags::fouls},
+            {"dcs", &ShowFlags::dcs},
+            {"fpas", &ShowFlags::fpas},
+            {"nll", &ShowFlags::nll},
             {"reversemin", &ShowFlags::reversemin},
         };
-        for (const auto &s : switches)
+        for (const auto& s : switches)
             if (name == s.name) f.*(s.flag) = ReadInt(value);
     });
 }

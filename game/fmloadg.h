@@ -12,35 +12,35 @@
 
 // One play-by-play line, filed by period number in periodPlays.
 struct PlayEntry {
-    int kind;        // 'p' a play, 'c' a comment or a message
-    char clock[9];   // "-" when the element gives none
+    int kind;  // 'p' a play, 'c' a comment or a message
+    char clock[9];  // "-" when the element gives none
     char action[23];
-    int vh;          // 1 when the play's team is "H"
+    int vh;  // 1 when the play's team is "H"
     uint8_t goal;
-    int textIndex;   // the entry's line in playTexts
+    int textIndex;  // the entry's line in playTexts
 };
 
-constexpr int PlayPeriods = 9;        // play lists for period numbers 0 to 8
-constexpr size_t PlayLineMax = 511;   // a longer play-by-play line is cut
+constexpr int PlayPeriods = 9;  // play lists for period numbers 0 to 8
+constexpr size_t PlayLineMax = 511;  // a longer play-by-play line is cut
 
 class TformLoadGame {
 public:
     TformLoadGame();
     ~TformLoadGame();
-    TformLoadGame(const TformLoadGame &) = delete;
-    TformLoadGame &operator=(const TformLoadGame &) = delete;
+    TformLoadGame(const TformLoadGame&) = delete;
+    TformLoadGame& operator=(const TformLoadGame&) = delete;
 
     // True when the parse reached the end tag of "lcgame".
-    bool LoadGameFile(const std::string &path);
+    bool LoadGameFile(const std::string& path);
     void ResetLoadState();
 
     // The uniform of the team's player of that name, or "" (a text in the
     // record: copy it before the record changes).
-    const char *FindPlayerUniByName(int team, const char *name);
+    const char* FindPlayerUniByName(int team, const char* name);
 
-    void parserGameBeginElement(TickXMLp &sender, const std::string &entry);
-    void parserGameEndElement(TickXMLp &sender, const std::string &entry);
-    void parserGameEmptyElement(TickXMLp &sender, const std::string &entry);
+    void parserGameBeginElement(TickXMLp& sender, const std::string& entry);
+    void parserGameEndElement(TickXMLp& sender, const std::string& entry);
+    void parserGameEmptyElement(TickXMLp& sender, const std::string& entry);
 
     TickXMLp parserGame;
     std::string fileName;
@@ -70,45 +70,69 @@ private:
     FileBytes readBuffer;
 
     enum class Element {
-        Other, Lcgame, Venue, Status, Official, Note, Rules, Star, Team, Linescore, Lineprd, Totals,
-        Shots, GoalType, Penalty, Misc, Goalie, GoalieChange, Powerplay, Player, Period, Plays, Play,
-        Comment, Score, Pen, Show,
+        Other,
+        Lcgame,
+        Venue,
+        Status,
+        Official,
+        Note,
+        Rules,
+        Star,
+        Team,
+        Linescore,
+        Lineprd,
+        Totals,
+        Shots,
+        GoalType,
+        Penalty,
+        Misc,
+        Goalie,
+        GoalieChange,
+        Powerplay,
+        Player,
+        Period,
+        Plays,
+        Play,
+        Comment,
+        Score,
+        Pen,
+        Show,
     };
     static Element ElementOf(std::string_view name);
-    void Dispatch(TickXMLp &parser, const std::string &entry);
+    void Dispatch(TickXMLp& parser, const std::string& entry);
 
-    void ReadLcgame(TickXMLp &parser);
-    void ReadVenue(TickXMLp &parser);
-    void ReadStatus(TickXMLp &parser);
-    void ReadOfficial(TickXMLp &parser);
-    void ReadStar(TickXMLp &parser);
-    void ReadNote(TickXMLp &parser);
-    void ReadRules(TickXMLp &parser);
-    void ReadTeam(TickXMLp &parser);
-    void ReadLinescore(TickXMLp &parser);
-    void ReadLineprd(TickXMLp &parser);
-    void ReadTotals(TickXMLp &parser);
-    void ReadPowerplay(TickXMLp &parser);
-    void ReadPlayer(TickXMLp &parser);
-    void ReadShots(TickXMLp &parser);
-    void ReadGoalType(TickXMLp &parser);
-    void ReadPenalty(TickXMLp &parser);
-    void ReadMisc(TickXMLp &parser);
-    void ReadGoalie(TickXMLp &parser);
-    void ReadGoalieChange(TickXMLp &parser);
-    void ReadPeriod(TickXMLp &parser);
-    void ReadPlay(TickXMLp &parser);
-    void ReadComment(TickXMLp &parser);
-    void ReadScore(TickXMLp &parser);
-    void ReadPen(TickXMLp &parser);
-    void ReadShow(TickXMLp &parser);
+    void ReadLcgame(TickXMLp& parser);
+    void ReadVenue(TickXMLp& parser);
+    void ReadStatus(TickXMLp& parser);
+    void ReadOfficial(TickXMLp& parser);
+    void ReadStar(TickXMLp& parser);
+    void ReadNote(TickXMLp& parser);
+    void ReadRules(TickXMLp& parser);
+    void ReadTeam(TickXMLp& parser);
+    void ReadLinescore(TickXMLp& parser);
+    void ReadLineprd(TickXMLp& parser);
+    void ReadTotals(TickXMLp& parser);
+    void ReadPowerplay(TickXMLp& parser);
+    void ReadPlayer(TickXMLp& parser);
+    void ReadShots(TickXMLp& parser);
+    void ReadGoalType(TickXMLp& parser);
+    void ReadPenalty(TickXMLp& parser);
+    void ReadMisc(TickXMLp& parser);
+    void ReadGoalie(TickXMLp& parser);
+    void ReadGoalieChange(TickXMLp& parser);
+    void ReadPeriod(TickXMLp& parser);
+    void ReadPlay(TickXMLp& parser);
+    void ReadComment(TickXMLp& parser);
+    void ReadScore(TickXMLp& parser);
+    void ReadPen(TickXMLp& parser);
+    void ReadShow(TickXMLp& parser);
 
-    BoxLine &StatTarget();
+    BoxLine& StatTarget();
     // Files head and text as one line, cut to PlayLineMax, as the entry's text.
-    void AddPlayText(PlayEntry &entry, std::string_view head, std::string_view text);
+    void AddPlayText(PlayEntry& entry, std::string_view head, std::string_view text);
 
     // Statistics of a player past the roster's room land here and are lost.
     BoxLine discardLine{};
 };
 
-extern TformLoadGame *formLoadGame;
+extern TformLoadGame* formLoadGame;

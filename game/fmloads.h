@@ -20,50 +20,50 @@ class TformLoadSeason {
 public:
     TformLoadSeason();
     ~TformLoadSeason();
-    TformLoadSeason(const TformLoadSeason &) = delete;
-    TformLoadSeason &operator=(const TformLoadSeason &) = delete;
+    TformLoadSeason(const TformLoadSeason&) = delete;
+    TformLoadSeason& operator=(const TformLoadSeason&) = delete;
 
     // Empties the team's list and reads the file into it. True when the end
     // tag of "lcseas" was seen; a file cut short keeps the lines read before
     // the cut. A missing file gives false and an empty list; a file that
     // exists but cannot be read throws std::runtime_error.
-    bool LoadSeason(int team, const std::string &path);
+    bool LoadSeason(int team, const std::string& path);
 
     // The player of gameLine looked up by name key in the team's list: on a
     // match result := game figures plus season figures and true; otherwise
     // false with result untouched.
-    bool GetSeasonLine(int team, const BoxLine &gameLine, BoxLine &result);
+    bool GetSeasonLine(int team, const BoxLine& gameLine, BoxLine& result);
 
     // Frees both season lists; the destructor calls it.
     void FormDestroy();
 
-    void parserSeasonBeginElement(TickXMLp &sender, const std::string &name);
-    void parserSeasonEndElement(TickXMLp &sender, const std::string &name);
+    void parserSeasonBeginElement(TickXMLp& sender, const std::string& name);
+    void parserSeasonEndElement(TickXMLp& sender, const std::string& name);
 
     TickXMLp parserSeason;
-    KepList *curList = nullptr;
+    KepList* curList = nullptr;
     bool loaded = false;
     // The player being read: his start tag clears it, his end tag stores a copy.
     BoxLine seasonWorkLine{};
 
 private:
-    void ReadPlayer(TickXMLp &parser);
-    void ReadTotals(TickXMLp &parser);
-    void ReadShots(TickXMLp &parser);
-    void ReadGoalType(TickXMLp &parser);
-    void ReadPenalties(TickXMLp &parser);
-    void ReadMisc(TickXMLp &parser);
-    void ReadGoalie(TickXMLp &parser);
+    void ReadPlayer(TickXMLp& parser);
+    void ReadTotals(TickXMLp& parser);
+    void ReadShots(TickXMLp& parser);
+    void ReadGoalType(TickXMLp& parser);
+    void ReadPenalties(TickXMLp& parser);
+    void ReadMisc(TickXMLp& parser);
+    void ReadGoalie(TickXMLp& parser);
 };
 
-extern TformLoadSeason *formLoadSeason;
+extern TformLoadSeason* formLoadSeason;
 
 // ---- shared by the season and the career loader
 
 // True when the two names give one name key (MakeNameKey).
-bool SameNameKey(const char *searchKey, const char *name);
+bool SameNameKey(const char* searchKey, const char* name);
 // The name key of name into key (20 characters, blank-padded).
-void NameKeyOf(const char *name, char (&key)[21]);
+void NameKeyOf(const char* name, char (&key)[21]);
 
 // result := a game line plus a stored season or career line: cleared, games
 // played added in 8 bits, every counter from shots to faceoffsLost added in
@@ -72,4 +72,4 @@ void NameKeyOf(const char *name, char (&key)[21]);
 // tells goalie lines by firstGoalieChange among other counters, so a game
 // line whose only goalie figure is that one must not make the sum a goalie
 // line. Minutes and seconds are summed apart and not carried.
-void AddStoredLine(const BoxLine &gameLine, const BoxLine &stored, BoxLine &result);
+void AddStoredLine(const BoxLine& gameLine, const BoxLine& stored, BoxLine& result);

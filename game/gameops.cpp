@@ -75,7 +75,7 @@ void ResetGame(uint8_t flags)
         g.teams[1].vh = 'H';
         LoadRules();
         DefaultsToRules();
-        flags |= ResetClock;   // the clock and periods, from the rules just read
+        flags |= ResetClock;  // the clock and periods, from the rules just read
     }
     if (flags & ResetClock) {
         g.currentPeriod = 1;

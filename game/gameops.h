@@ -9,10 +9,10 @@
 // Bits of ResetGame / ResetTeam.
 enum ResetBits : uint8_t {
     ResetRosterIdentities = 1,  // names, uniforms, gp and gs of the roster lines
-    ResetStatistics = 2,        // entry lists, totals, line scores, team figures, roster counters
-    ResetTeamIdentities = 4,    // team ids and names
-    ResetFull = 8,              // every game text and value, the rules; implies ResetClock
-    ResetClock = 16,            // current period and clock
+    ResetStatistics = 2,  // entry lists, totals, line scores, team figures, roster counters
+    ResetTeamIdentities = 4,  // team ids and names
+    ResetFull = 8,  // every game text and value, the rules; implies ResetClock
+    ResetClock = 16,  // current period and clock
     ResetAll = 31,
 };
 
@@ -39,6 +39,7 @@ void LoadRules();
 
 char* MakeProgramPath(char* buf, size_t cap, const char* name);
 template <size_t N>
-inline char* MakeProgramPath(char (&buf)[N], const char* name) {
+inline char* MakeProgramPath(char (&buf)[N], const char* name)
+{
     return MakeProgramPath(buf, N, name);
 }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <type_traits>
 
-constexpr int RosterSize = 75;         // roster lines per team
+constexpr int RosterSize = 75;  // roster lines per team
 constexpr int GoalieChangeSlots = 40;  // entries 1 to 39; slot 0 unused
-constexpr int ScoreSlots = 80;         // entries 1 to 79
-constexpr int PenaltySlots = 50;       // entries 1 to 49
+constexpr int ScoreSlots = 80;  // entries 1 to 79
+constexpr int PenaltySlots = 50;  // entries 1 to 49
 constexpr int OfficialSlots = 6;
 constexpr int StarSlots = 5;
 constexpr int NoteSlots = 4;
-constexpr int PeriodSlots = 9;         // element 0 the total, 1 to 8 the periods
+constexpr int PeriodSlots = 9;  // element 0 the total, 1 to 8 the periods
 
 // The statistics line of a player, of a team's "TM" line or of a team's
 // totals; also the item of the season lists, so that a season line can be
@@ -88,7 +88,8 @@ constexpr size_t GoalieCountersBytes =
     offsetof(BoxLine, firstGoalieChange) + sizeof(int) - offsetof(BoxLine, wins);
 // Index in the counter run of the counter at a field offset:
 // CounterIndex(offsetof(BoxLine, saves)).
-constexpr int CounterIndex(size_t fieldOffset) {
+constexpr int CounterIndex(size_t fieldOffset)
+{
     return static_cast<int>((fieldOffset - BoxLineCountersOffset) / sizeof(int));
 }
 void GetCounters(const BoxLine& line, int (&counters)[BoxLineCounterCount]);
@@ -96,12 +97,13 @@ void SetCounters(BoxLine& line, const int (&counters)[BoxLineCounterCount]);
 
 static_assert(std::is_standard_layout_v<BoxLine> && std::is_trivially_copyable_v<BoxLine>);
 static_assert(offsetof(BoxLine, faceoffsLost) + sizeof(int) - BoxLineCountersOffset ==
-              BoxLineCountersBytes, "the counters must be one unbroken run");
+                  BoxLineCountersBytes,
+              "the counters must be one unbroken run");
 static_assert(GoalieCountersBytes == 23 * sizeof(int));
 
 struct TeamHeader {
-    char vh;        // 'V' or 'H'
-    char id[9];     // "VIS     " / "HOME    " after a reset
+    char vh;  // 'V' or 'H'
+    char id[9];  // "VIS     " / "HOME    " after a reset
     char name[21];  // "Visitor" / "Home" blank-padded to 20 after a reset
 };
 

@@ -155,7 +155,7 @@ bool PathExists(const char* path)
     for (; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         bool match = WildMatch(pattern.c_str(), name.c_str()) ||
-                     (!bare.empty() && WildMatch(bare.c_str(), name.c_str()));
+            (!bare.empty() && WildMatch(bare.c_str(), name.c_str()));
         if (match && IsListedFile(it->path(), name)) return true;
     }
     return false;

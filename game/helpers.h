@@ -51,7 +51,8 @@ const char* ProgramDir();
 // the buffer (cap bytes, terminator included).
 char* MakePath(char* buf, size_t cap, const char* dir, const char* name);
 template <size_t N>
-inline char* MakePath(char (&buf)[N], const char* dir, const char* name) {
+inline char* MakePath(char (&buf)[N], const char* dir, const char* name)
+{
     return MakePath(buf, N, dir, name);
 }
 

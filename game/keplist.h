@@ -15,7 +15,7 @@ struct KepList {
 
     int capacity = 0;
     int count = 0;
-    int sortColumn = 1;    // first byte of the sort key, counted from 1
+    int sortColumn = 1;  // first byte of the sort key, counted from 1
     char sortOrder = 'a';  // 'a' ascending, 'd' descending
     void** items = nullptr;
 };

@@ -16,7 +16,7 @@ std::string ValueWithTextLines(std::string_view value)
     return out;
 }
 
-void ReadStatShots(TickXMLp &parser, BoxLine &line)
+void ReadStatShots(TickXMLp& parser, BoxLine& line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "g") line.goals = ReadInt(value);
@@ -28,7 +28,7 @@ void ReadStatShots(TickXMLp &parser, BoxLine &line)
     });
 }
 
-void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
+void ReadStatGoalType(TickXMLp& parser, BoxLine& line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "gw") line.gameWinningGoals = ReadInt(value);
@@ -44,7 +44,7 @@ void ReadStatGoalType(TickXMLp &parser, BoxLine &line)
     });
 }
 
-void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
+void ReadStatPenalties(TickXMLp& parser, BoxLine& line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "number") line.penaltyCount = ReadInt(value);
@@ -56,7 +56,7 @@ void ReadStatPenalties(TickXMLp &parser, BoxLine &line)
     });
 }
 
-void ReadStatMisc(TickXMLp &parser, BoxLine &line)
+void ReadStatMisc(TickXMLp& parser, BoxLine& line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "facewon") line.faceoffsWon = ReadInt(value);
@@ -71,7 +71,7 @@ void ReadStatMisc(TickXMLp &parser, BoxLine &line)
     line.faceoffs = AddWrap(line.faceoffsWon, line.faceoffsLost);
 }
 
-void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
+void ReadStatGoalie(TickXMLp& parser, BoxLine& line)
 {
     WalkAttributes(parser, [&](NameRef name, std::string_view value) {
         if (name == "minutes") ReadClock(value, line.goalieMinutes, line.goalieSeconds);
@@ -91,4 +91,3 @@ void ReadStatGoalie(TickXMLp &parser, BoxLine &line)
         else if (name == "sog") line.shotsFaced = ReadInt(value);
     });
 }
-

@@ -17,7 +17,7 @@ std::string ValueWithTextLines(std::string_view value);
 
 // Whether value holds a CR or LF, and whether it holds a "&", looking at
 // eight bytes at a time: every value of a file passes here.
-inline void FindLineEndsAndReferences(std::string_view value, bool &lineEnd, bool &reference)
+inline void FindLineEndsAndReferences(std::string_view value, bool& lineEnd, bool& reference)
 {
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto has = [](uint64_t word, char c) {
@@ -54,7 +54,7 @@ inline void FindLineEndsAndReferences(std::string_view value, bool &lineEnd, boo
 // value); both are valid only during the call. Most values hold neither a
 // line end nor a reference, and pass as they stand in the text.
 template <typename Fn>
-void WalkAttributes(TickXMLp &parser, Fn &&fn)
+void WalkAttributes(TickXMLp& parser, Fn&& fn)
 {
     std::string converted, lines, decoded;
     for (int i = 1; i <= parser.GetAttrCount(); ++i) {
@@ -74,9 +74,9 @@ void WalkAttributes(TickXMLp &parser, Fn &&fn)
 }
 
 // Each reads the current start tag's attributes into line.
-void ReadStatShots(TickXMLp &parser, BoxLine &line);
-void ReadStatGoalType(TickXMLp &parser, BoxLine &line);
-void ReadStatGoalie(TickXMLp &parser, BoxLine &line);
+void ReadStatShots(TickXMLp& parser, BoxLine& line);
+void ReadStatGoalType(TickXMLp& parser, BoxLine& line);
+void ReadStatGoalie(TickXMLp& parser, BoxLine& line);
 // Season and career files only ("penalties" is "cautions" in a career file).
-void ReadStatPenalties(TickXMLp &parser, BoxLine &line);
-void ReadStatMisc(TickXMLp &parser, BoxLine &line);
+void ReadStatPenalties(TickXMLp& parser, BoxLine& line);
+void ReadStatMisc(TickXMLp& parser, BoxLine& line);

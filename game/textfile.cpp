@@ -14,7 +14,7 @@ namespace {
 
 // Reads to the end of fd into bytes, growing the buffer when the file grew
 // since its length was taken; two bytes of room stay free after the end.
-bool ReadToEnd(int fd, FileBytes &bytes)
+bool ReadToEnd(int fd, FileBytes& bytes)
 {
     for (;;) {
         if (bytes.size + 2 >= bytes.room) {
@@ -49,7 +49,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity)
+bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity)
 {
     bytes.size = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -72,14 +72,14 @@ bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *iden
     return ok;
 }
 
-bool IsSameFile(const std::string &path, const FileIdentity &identity)
+bool IsSameFile(const std::string& path, const FileIdentity& identity)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == identity.device &&
-           static_cast<uint64_t>(st.st_ino) == identity.inode;
+        static_cast<uint64_t>(st.st_ino) == identity.inode;
 }
 
-bool WriteFileReplacing(const std::string &path, std::string_view bytes)
+bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
     const std::string part = path + ".part";
     ::unlink(part.c_str());  // left by a run that stopped half-way
@@ -101,13 +101,13 @@ bool WriteFileReplacing(const std::string &path, std::string_view bytes)
     return true;
 }
 
-void ToTextLines(std::string &text)
+void ToTextLines(std::string& text)
 {
     const char *const begin = text.data(), *const end = begin + text.size();
     bool crlf = true;
-    for (const char *q = begin; crlf && (q = static_cast<const char *>(std::memchr(q, '\n', end - q))); ++q)
+    for (const char* q = begin; crlf && (q = static_cast<const char*>(std::memchr(q, '\n', end - q))); ++q)
         crlf = q != begin && q[-1] == '\r';
-    for (const char *q = begin; crlf && (q = static_cast<const char *>(std::memchr(q, '\r', end - q))); ++q)
+    for (const char* q = begin; crlf && (q = static_cast<const char*>(std::memchr(q, '\r', end - q))); ++q)
         crlf = q + 1 != end && q[1] == '\n';
     if (crlf) {
         // Only the last line can lack its end.
@@ -132,7 +132,7 @@ void ToTextLines(std::string &text)
     text.swap(lines);
 }
 
-void EndLastLine(FileBytes &bytes)
+void EndLastLine(FileBytes& bytes)
 {
     if (bytes.size == 0) return;
     const char last = bytes.data[bytes.size - 1];
@@ -141,7 +141,7 @@ void EndLastLine(FileBytes &bytes)
     bytes.data[bytes.size++] = '\n';
 }
 
-std::string ReadTextLines(const std::string &path)
+std::string ReadTextLines(const std::string& path)
 {
     FileBytes bytes;
     if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Cannot open file " + path);

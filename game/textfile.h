@@ -27,29 +27,29 @@ struct FileBytes {
 // reader of the same file every few seconds does not ask the heap for a
 // large block each time. False when it cannot be opened or read; bytes are
 // then empty.
-bool ReadFileBytes(const std::string &path, FileBytes &bytes, FileIdentity *identity = nullptr);
+bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity = nullptr);
 
 // True when path names the file of identity.
-bool IsSameFile(const std::string &path, const FileIdentity &identity);
+bool IsSameFile(const std::string& path, const FileIdentity& identity);
 
 // Puts bytes at path as a new file renamed into place, so that a file
 // that is still being written back is never cut short and rewritten, and
 // a reader sees a whole file or none, never a part. False when the new file
 // could not be written (what was at path is then left as it was) or not
 // renamed into place.
-bool WriteFileReplacing(const std::string &path, std::string_view bytes);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // The text in the form the parser has always been handed: every line
 // followed by CR LF, whatever line ends it had (CR LF, LF or CR). Done in
 // place; a text that has that form already is left as it is.
-void ToTextLines(std::string &text);
+void ToTextLines(std::string& text);
 
 // What the parser makes of the text lines of bytes, with the bytes as they
 // are: between tags every line end is white space alike, so only the last
 // line's missing end is added. Values keep their own line ends, which
 // ValueWithTextLines brings to CR LF.
-void EndLastLine(FileBytes &bytes);
+void EndLastLine(FileBytes& bytes);
 
 // The whole file as text lines (ReadFileBytes, then ToTextLines). A file
 // that cannot be read throws std::runtime_error("Cannot open file <path>").
-std::string ReadTextLines(const std::string &path);
+std::string ReadTextLines(const std::string& path);

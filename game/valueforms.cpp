@@ -9,7 +9,7 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one "%d" at pos; on success moves pos past it.
-bool ScanInt(std::string_view s, size_t &pos, int &out)
+bool ScanInt(std::string_view s, size_t& pos, int& out)
 {
     size_t p = pos;
     while (p < s.size() && IsSpace(s[p])) ++p;
@@ -20,7 +20,8 @@ bool ScanInt(std::string_view s, size_t &pos, int &out)
     for (; p < s.size() && IsDigit(s[p]); ++p)
         if (v <= INT64_C(1) << 32) v = v * 10 + (s[p] - '0');
     if (negative) v = -v;
-    out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                              : static_cast<int>(v);
     pos = p;
     return true;
 }
@@ -34,7 +35,7 @@ int ReadInt(std::string_view value)
     return ScanInt(value, pos, v) ? v : 0;
 }
 
-void ReadClock(std::string_view value, int &minutes, int &seconds)
+void ReadClock(std::string_view value, int& minutes, int& seconds)
 {
     minutes = 0;
     seconds = 0;
@@ -52,7 +53,7 @@ int ReadClockSeconds(std::string_view value)
     return static_cast<int>(static_cast<uint32_t>(minutes) * 60u + static_cast<uint32_t>(seconds));
 }
 
-int ReadIntList(std::string_view value, int *dst, int n)
+int ReadIntList(std::string_view value, int* dst, int n)
 {
     size_t pos = 0;
     int written = 0;
@@ -66,7 +67,7 @@ int ReadIntList(std::string_view value, int *dst, int n)
     return written;
 }
 
-void ReadSavesList(std::string_view value, int *dst, int room)
+void ReadSavesList(std::string_view value, int* dst, int room)
 {
     size_t pos = 0;
     for (int item = 0;; ++item) {
@@ -82,7 +83,7 @@ void ReadSavesList(std::string_view value, int *dst, int room)
 std::string LowerName(std::string_view name)
 {
     std::string out(name);
-    for (char &c : out)
+    for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }

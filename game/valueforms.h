@@ -11,7 +11,7 @@ int ReadInt(std::string_view value);
 
 // "%d:%d": minutes, a colon right after them, seconds. A part that cannot be
 // read stays 0, so a lone number is minutes and ":30" is nothing at all.
-void ReadClock(std::string_view value, int &minutes, int &seconds);
+void ReadClock(std::string_view value, int& minutes, int& seconds);
 
 // A "mm:ss" time read as ReadClock does, as seconds: mm * 60 + ss, in
 // wrapping 32-bit arithmetic so no file value overflows.
@@ -20,12 +20,12 @@ int ReadClockSeconds(std::string_view value);
 // "%d,%d,...": fills dst[0..n) number by number; each comma must follow its
 // number directly, and reading stops at the first thing that does not fit.
 // Returns how many entries were written.
-int ReadIntList(std::string_view value, int *dst, int n);
+int ReadIntList(std::string_view value, int* dst, int n);
 
 // A saves-by-period list: an integer per comma-separated item, period 1
 // first. The list ends at the first item without a number, or after the
 // last item. Items past the room of dst are dropped.
-void ReadSavesList(std::string_view value, int *dst, int room);
+void ReadSavesList(std::string_view value, int* dst, int room);
 
 // Exactly "H" is the home team; every other value is the visitor.
 inline int TeamLetter(std::string_view value) { return value == "H" ? 1 : 0; }

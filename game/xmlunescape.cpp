@@ -106,7 +106,7 @@ std::string XmlUnescape(std::string_view value)
     return out;
 }
 
-void XmlUnescape(std::string_view value, std::string &out)
+void XmlUnescape(std::string_view value, std::string& out)
 {
     out.assign(value.data(), value.find('&') == std::string_view::npos ? value.size() : 0);
     if (out.size() == value.size()) return;

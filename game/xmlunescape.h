@@ -9,7 +9,7 @@
 // fully decoded. Anything else stays as written.
 std::string XmlUnescape(std::string_view value);
 // The same into out, whose room is used again (value must not lie in out).
-void XmlUnescape(std::string_view value, std::string &out);
+void XmlUnescape(std::string_view value, std::string& out);
 
 // Start-up and exit routines of the entity table; the table is fixed, so
 // they only mark its lifetime.

@@ -352,7 +352,7 @@ namespace {
 // A table of one figure by period and its total, one row a team.
 struct PeriodTable {
     const char* title;
-    const char* headingFormat;   // one period's column heading
+    const char* headingFormat;  // one period's column heading
     std::function<std::string(int t, int p)> cell;
     std::function<std::string(int t)> total;
 };
@@ -536,8 +536,8 @@ namespace {
 
 // One event of the Summary page.
 struct SummaryEvent {
-    char kind;    // 'G' goalie change, 'P' penalty, 'S' goal
-    int number;   // its entry
+    char kind;  // 'G' goalie change, 'P' penalty, 'S' goal
+    int number;  // its entry
     int team;
     int prd, min, sec;
 };
@@ -549,7 +549,8 @@ struct SummaryEvent {
 // backwards through the period; each field is cut to its width.
 std::string SummaryKey(const SummaryEvent& e)
 {
-    const char period = e.prd >= 0 && e.prd <= 9 ? static_cast<char>('0' + e.prd) : e.prd < 0 ? '/' : ':';
+    const char period = e.prd >= 0 && e.prd <= 9 ? static_cast<char>('0' + e.prd) : e.prd < 0 ? '/'
+                                                                                              : ':';
     const bool countsUp = gameRecord.showFlags.reversemin != 0;
     const std::string sortTime =
         countsUp ? Format("%02i:%02i", e.min, e.sec) : Format("%02i:%02i", 60 - e.min, 60 - e.sec);

@@ -46,13 +46,13 @@ struct Table {
 // ---- the scoreboard ----
 
 struct Scoreboard {
-    std::string caption;   // the window's title
+    std::string caption;  // the window's title
     std::string visId, homeId;
     std::string visScore, homeScore;
     std::string period;
     std::string lastPlay;  // up to two lines
     std::string teamInfo;  // empty before the game starts
-    std::string visTimeouts, homeTimeouts;   // empty after regulation
+    std::string visTimeouts, homeTimeouts;  // empty after regulation
 };
 Scoreboard BuildScoreboard();
 
@@ -69,7 +69,7 @@ Table BuildRoster(int team);
 // ---- Scores/Penalties ----
 
 struct ScoresPenalties {
-    List scoring;        // coded 'V' or 'H' by team
+    List scoring;  // coded 'V' or 'H' by team
     Table penalties[2];  // visitor, home
 };
 ScoresPenalties BuildScoresPenalties();
@@ -88,7 +88,7 @@ TeamStats BuildTeamStats();
 // ---- Home and Visitor stats ----
 
 struct StatsTable {
-    std::string team;   // the page's team label
+    std::string team;  // the page's team label
     Table table;
 };
 // Sorts the rosters by goalie order.

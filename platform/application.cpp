@@ -9,13 +9,13 @@
 
 namespace {
 
-MessageBoxHook &Hook()
+MessageBoxHook& Hook()
 {
     static MessageBoxHook hook;
     return hook;
 }
 
-void ShowBox(BoxKind kind, const QString &text)
+void ShowBox(BoxKind kind, const QString& text)
 {
     const QString title = QString::fromUtf8(kApplicationTitle);
     if (Hook()) {
@@ -33,13 +33,13 @@ void ShowBox(BoxKind kind, const QString &text)
 
 }  // namespace
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         ShowError(ExceptionText(e.what()));
     } catch (...) {
         ShowError(QStringLiteral("Unknown error"));
@@ -48,17 +48,17 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     return true;
 }
 
-void ShowMessage(const QString &text)
+void ShowMessage(const QString& text)
 {
     ShowBox(BoxKind::Message, text);
 }
 
-void ShowError(const QString &text)
+void ShowError(const QString& text)
 {
     ShowBox(BoxKind::Error, text);
 }
 
-QString ExceptionText(const char *what)
+QString ExceptionText(const char* what)
 {
     if (!what) return {};
     std::string_view bytes(what, std::strlen(what));
@@ -80,7 +80,7 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 
 CapturedBoxes::CapturedBoxes()
 {
-    previous_ = SetMessageBoxHook([this](BoxKind kind, const QString &title, const QString &text) {
+    previous_ = SetMessageBoxHook([this](BoxKind kind, const QString& title, const QString& text) {
         boxes_.push_back({kind, title, text});
     });
 }
@@ -93,11 +93,11 @@ CapturedBoxes::~CapturedBoxes()
 QStringList CapturedBoxes::texts() const
 {
     QStringList list;
-    for (const Box &b : boxes_) list << b.text;
+    for (const Box& b : boxes_) list << b.text;
     return list;
 }
 
-QString LiteralTitle(const QString &title)
+QString LiteralTitle(const QString& title)
 {
     // Qt reads a lone "[*]" as the place of the modified mark and shows a
     // doubled one as one.

@@ -20,33 +20,34 @@
 #include <vector>
 
 // Title of every box and of the application.
-inline constexpr const char *kApplicationTitle = "Game Viewer";
+inline constexpr const char* kApplicationTitle = "Game Viewer";
 
 // An exception (std::exception or anything else) that escapes an event
 // handler is shown in the error box and the message loop goes on.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 // The plain message box: text, an OK button, title "Game Viewer".
-void ShowMessage(const QString &text);
+void ShowMessage(const QString& text);
 
 // The error box of exceptions: the exception's message, an OK button, title
 // "Game Viewer", error icon.
-void ShowError(const QString &text);
+void ShowError(const QString& text);
 
 // Text of an exception's what(): UTF-8 when it is, else Windows-1252 bytes
 // (names and URLs from the game files are such bytes).
-QString ExceptionText(const char *what);
+QString ExceptionText(const char* what);
 
 // A window title shown as it stands, "[*]" included.
-QString LiteralTitle(const QString &title);
+QString LiteralTitle(const QString& title);
 
-enum class BoxKind { Message, Error };
-using MessageBoxHook = std::function<void(BoxKind kind, const QString &title, const QString &text)>;
+enum class BoxKind { Message,
+                     Error };
+using MessageBoxHook = std::function<void(BoxKind kind, const QString& title, const QString& text)>;
 
 // Sets the hook (an empty function restores the real boxes); returns the
 // previous one.
@@ -62,11 +63,11 @@ public:
     };
     CapturedBoxes();
     ~CapturedBoxes();
-    CapturedBoxes(const CapturedBoxes &) = delete;
-    CapturedBoxes &operator=(const CapturedBoxes &) = delete;
+    CapturedBoxes(const CapturedBoxes&) = delete;
+    CapturedBoxes& operator=(const CapturedBoxes&) = delete;
 
-    const std::vector<Box> &boxes() const { return boxes_; }
-    QStringList texts() const;   // the texts, in order
+    const std::vector<Box>& boxes() const { return boxes_; }
+    QStringList texts() const;  // the texts, in order
     void clear() { boxes_.clear(); }
 
 private:

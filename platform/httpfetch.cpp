@@ -25,27 +25,30 @@ struct Exchange {
     QString error;
 };
 
-QString TransportMessage(QNetworkReply::NetworkError err, const QString &fallback, const QUrl &url)
+QString TransportMessage(QNetworkReply::NetworkError err, const QString& fallback, const QUrl& url)
 {
     const QString where = url.toDisplayString();
     switch (err) {
-    case QNetworkReply::HostNotFoundError: return "Host not found: " + where;
-    case QNetworkReply::ConnectionRefusedError: return "Connection refused: " + where;
+    case QNetworkReply::HostNotFoundError:
+        return "Host not found: " + where;
+    case QNetworkReply::ConnectionRefusedError:
+        return "Connection refused: " + where;
     case QNetworkReply::RemoteHostClosedError:
         return "Connection closed before the whole response arrived: " + where;
-    default: return fallback + ": " + where;
+    default:
+        return fallback + ": " + where;
     }
 }
 
 // One request and its response; the body goes to bodyFile as it arrives.
-Exchange RequestOnce(QNetworkAccessManager &nam, const QUrl &url, const QString &bodyFile, int timeoutMs)
+Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString& bodyFile, int timeoutMs)
 {
     Exchange ex;
     QNetworkRequest request(url);
     // Redirects are followed by hand, so each response's body replaces the
     // file and a redirect away from plain http can be refused.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = nam.get(request);
+    QNetworkReply* reply = nam.get(request);
 
     QFile body(bodyFile);
     qint64 received = 0;
@@ -115,7 +118,7 @@ Exchange RequestOnce(QNetworkAccessManager &nam, const QUrl &url, const QString 
 
 }  // namespace
 
-Result Get(const QString &url, const QString &bodyFile, int timeoutMs)
+Result Get(const QString& url, const QString& bodyFile, int timeoutMs)
 {
     if (url.isEmpty()) return {0, "Empty URL"};
     if (url.startsWith("https", Qt::CaseInsensitive)) return {0, kNoSecure};

@@ -15,8 +15,8 @@ constexpr int kDefaultTimeoutMs = 30000;
 constexpr int kMaxRedirects = 10;
 
 struct Result {
-    int status = 0;   // status of the final response; 0 when none arrived
-    QString error;    // empty when a whole response arrived; else why not
+    int status = 0;  // status of the final response; 0 when none arrived
+    QString error;  // empty when a whole response arrived; else why not
     bool transportOk() const { return error.isEmpty(); }
 };
 
@@ -27,6 +27,6 @@ struct Result {
 // that is empty or not http) the result carries a message for the caller to
 // raise; bodyFile then holds whatever arrived, or is left alone when no
 // response came. An "https" URL is refused before anything is sent.
-Result Get(const QString &url, const QString &bodyFile, int timeoutMs = kDefaultTimeoutMs);
+Result Get(const QString& url, const QString& bodyFile, int timeoutMs = kDefaultTimeoutMs);
 
 }  // namespace httpfetch

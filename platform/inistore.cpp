@@ -69,9 +69,11 @@ std::vector<Line> SplitLines(std::string_view content)
 // What a line means to the store. A UTF-8 byte-order mark before the first
 // line is not part of it.
 struct Parsed {
-    enum Kind { Other, Section, Key } kind = Other;
-    std::string_view name;    // section or key name
-    std::string_view value;   // key value, trimmed, quotes not yet removed
+    enum Kind { Other,
+                Section,
+                Key } kind = Other;
+    std::string_view name;  // section or key name
+    std::string_view value;  // key value, trimmed, quotes not yet removed
 };
 
 Parsed ParseLine(std::string_view text, bool first)
@@ -89,7 +91,7 @@ Parsed ParseLine(std::string_view text, bool first)
         return p;
     }
     size_t eq = text.find('=');
-    if (eq == std::string_view::npos) return p;   // a comment or a stray line
+    if (eq == std::string_view::npos) return p;  // a comment or a stray line
     p.name = Trim(text.substr(0, eq));
     if (p.name.empty()) return p;
     p.kind = Parsed::Key;
@@ -106,9 +108,11 @@ std::string_view Unquote(std::string_view v)
 
 // The whole file, or nothing when it does not exist; a file that exists but
 // cannot be read gives an error, so that a write never replaces it blindly.
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok,
+                        Missing,
+                        Failed };
 
-ReadResult ReadWhole(const std::string &path, std::string &out)
+ReadResult ReadWhole(const std::string& path, std::string& out)
 {
     out.clear();
     std::error_code ec;
@@ -126,12 +130,12 @@ ReadResult ReadWhole(const std::string &path, std::string &out)
 
 // Where section and key stand among the lines.
 struct Location {
-    std::optional<size_t> section;    // the section's header line
-    std::optional<size_t> key;        // the key's line inside it
-    size_t lastContent = 0;           // last non-blank line of the section
+    std::optional<size_t> section;  // the section's header line
+    std::optional<size_t> key;  // the key's line inside it
+    size_t lastContent = 0;  // last non-blank line of the section
 };
 
-Location Locate(const std::vector<Line> &lines, std::string_view section, std::string_view key)
+Location Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key)
 {
     Location loc;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -143,7 +147,7 @@ Location Locate(const std::vector<Line> &lines, std::string_view section, std::s
             }
             continue;
         }
-        if (p.kind == Parsed::Section) break;   // only the first section of the name counts
+        if (p.kind == Parsed::Section) break;  // only the first section of the name counts
         if (!Trim(lines[i].text).empty()) loc.lastContent = i;
         if (p.kind == Parsed::Key && SameName(p.name, key)) {
             loc.key = i;
@@ -158,7 +162,7 @@ bool HasLineBreakOrNul(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool WriteAll(int fd, const std::string &data)
+bool WriteAll(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
@@ -175,7 +179,7 @@ bool WriteAll(int fd, const std::string &data)
 // Replaces target with content: a temporary file in the same folder is
 // written, flushed to the disk and renamed over the target, so the target is
 // always either the old file or the new one, never a part of either.
-bool ReplaceFile(const std::string &target, const std::string &content)
+bool ReplaceFile(const std::string& target, const std::string& content)
 {
     fs::path dest(target);
     std::error_code ec;
@@ -201,8 +205,7 @@ bool ReplaceFile(const std::string &target, const std::string &content)
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (dir / ("." + dest.filename().string() + "." + std::to_string(::getpid()) + "." +
-                      std::to_string(++counter) + ".tmp"))
+        tmp = (dir / ("." + dest.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp"))
                   .string();
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -233,7 +236,7 @@ bool ReplaceFile(const std::string &target, const std::string &content)
 
 }  // namespace
 
-std::string IniRead(const std::string &path, std::string_view section, std::string_view key,
+std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view def)
 {
     std::string content;
@@ -244,7 +247,7 @@ std::string IniRead(const std::string &path, std::string_view section, std::stri
     return std::string(Unquote(ParseLine(lines[*loc.key].text, *loc.key == 0).value));
 }
 
-bool IniWrite(const std::string &path, std::string_view section, std::string_view key,
+bool IniWrite(const std::string& path, std::string_view section, std::string_view key,
               std::string_view value)
 {
     if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))

@@ -11,7 +11,7 @@
 // around the names and the value are dropped, and one pair of matching quotes
 // (" or ') around the value is removed. Only the first section of a name is
 // searched, and its first line for the key wins.
-std::string IniRead(const std::string &path, std::string_view section, std::string_view key,
+std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view def);
 
 // Stores value under section and key, creating the file, the section or the
@@ -25,5 +25,5 @@ std::string IniRead(const std::string &path, std::string_view section, std::stri
 // begins with "[", which no read could find again. Blanks around the section
 // and key names are dropped, as the reader drops them in the file; the value
 // is written as given.
-bool IniWrite(const std::string &path, std::string_view section, std::string_view key,
+bool IniWrite(const std::string& path, std::string_view section, std::string_view key,
               std::string_view value);

@@ -20,14 +20,14 @@ void LoadFixedFace()
     if (QFontDatabase::hasFamily(kFixedFace)) return;
     const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts", QDir::currentPath() + "/fonts",
                                  "/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"};
-    for (const QString &folder : folders)
-        for (const char *file : {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"})
+    for (const QString& folder : folders)
+        for (const char* file : {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"})
             if (QFile::exists(folder + "/" + file)) QFontDatabase::addApplicationFont(folder + "/" + file);
 }
 
 double DotsPerInch()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
@@ -43,14 +43,14 @@ QString LayoutFixedFamily()
     return family;
 }
 
-void UseLayoutFonts(QWidget *root)
+void UseLayoutFonts(QWidget* root)
 {
     const QString fixed = LayoutFixedFamily();
     const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     const double pointsPerPixel = 72.0 / DotsPerInch();
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
-    for (QWidget *w : widgets) {
+    for (QWidget* w : widgets) {
         if (!w->testAttribute(Qt::WA_SetFont)) continue;
         QFont f = w->font();
         const QString family = f.family();
@@ -64,7 +64,7 @@ void UseLayoutFonts(QWidget *root)
             f.setFamily(sans);
         } else if (family == "Webdings") {
             f.setFamily(sans);
-            if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (auto* label = qobject_cast<QLabel*>(w)) {
                 QString text = label->text();
                 text.replace('3', QChar(0x25C0)).replace('4', QChar(0x25B6));
                 label->setText(text);
@@ -75,16 +75,16 @@ void UseLayoutFonts(QWidget *root)
     }
 }
 
-int ListLineHeight(const QWidget *list)
+int ListLineHeight(const QWidget* list)
 {
     const int fixed = list->property("itemHeight").toInt();
     const QFontMetrics metrics(list->font());
     return fixed > 0 ? std::max(fixed, metrics.ascent() + metrics.descent()) : 0;
 }
 
-QSize FixedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize FixedLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (const int height = ListLineHeight(static_cast<QWidget *>(parent()))) size.setHeight(height);
+    if (const int height = ListLineHeight(static_cast<QWidget*>(parent()))) size.setHeight(height);
     return size;
 }

@@ -19,16 +19,16 @@ QString LayoutFixedFamily();
 // for the symbol font "Webdings" (whose design-time "3" and "4" are left and
 // right pointing triangles), each at the layout's pixels held as points of
 // this screen, so that enlarging and shrinking go a point at a time.
-void UseLayoutFonts(QWidget *root);
+void UseLayoutFonts(QWidget* root);
 
 // The height of a list line: the list's fixed item height (its "itemHeight"
 // property), so that a two-line list 28 pixels high shows both lines, but
 // never less than the list font's ascent and descent: at the larger steps
 // a point more of font grows faster than a tenth more of line.
-int ListLineHeight(const QWidget *list);
+int ListLineHeight(const QWidget* list);
 
 class FixedLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

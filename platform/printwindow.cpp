@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <stdexcept>
 
-void PrintWindowImage(QWidget *window, const QString &what,
-                      const std::function<void(QPrinter &)> &prepare)
+void PrintWindowImage(QWidget* window, const QString& what,
+                      const std::function<void(QPrinter&)>& prepare)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (prepare) prepare(printer);

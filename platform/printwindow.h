@@ -10,5 +10,5 @@ class QWidget;
 // prepare, when set, may point the printer elsewhere (a PDF file in the
 // tests). Throws std::runtime_error naming `what` ("the viewer window") when
 // there is no printer or printing fails.
-void PrintWindowImage(QWidget *window, const QString &what,
-                      const std::function<void(QPrinter &)> &prepare);
+void PrintWindowImage(QWidget* window, const QString& what,
+                      const std::function<void(QPrinter&)>& prepare);

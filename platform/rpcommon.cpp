@@ -13,14 +13,14 @@ namespace {
 
 // Bytes of the UTF-8 character that starts at text[at]; a byte that starts
 // none, or a character cut short, counts as a character of one byte.
-size_t CharLength(const std::string &text, size_t at)
+size_t CharLength(const std::string& text, size_t at)
 {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const size_t n = lead < 0x80               ? 1
-                     : (lead & 0xE0) == 0xC0 ? 2
-                     : (lead & 0xF0) == 0xE0 ? 3
-                     : (lead & 0xF8) == 0xF0 ? 4
-                                             : 1;
+    const size_t n = lead < 0x80 ? 1
+        : (lead & 0xE0) == 0xC0  ? 2
+        : (lead & 0xF0) == 0xE0  ? 3
+        : (lead & 0xF8) == 0xF0  ? 4
+                                 : 1;
     if (at + n > text.size()) return 1;
     for (size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
@@ -29,7 +29,7 @@ size_t CharLength(const std::string &text, size_t at)
 
 }  // namespace
 
-void ReadSetting(const char *section, const char *key, const char *def, char *buffer)
+void ReadSetting(const char* section, const char* key, const char* def, char* buffer)
 {
     std::string value = IniRead(settingsFile, section, key, def);
     // Cut between characters: a name cut inside one would end in a
@@ -41,12 +41,12 @@ void ReadSetting(const char *section, const char *key, const char *def, char *bu
     buffer[n] = '\0';
 }
 
-void WriteSetting(const char *section, const char *key, const char *value)
+void WriteSetting(const char* section, const char* key, const char* value)
 {
     IniWrite(settingsFile, section, key, value);
 }
 
-void SaveWindowPosition(QWidget *form, const char *key)
+void SaveWindowPosition(QWidget* form, const char* key)
 {
     if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
@@ -59,9 +59,9 @@ namespace {
 
 // One "%d" of sscanf: blanks, an optional sign, at least one digit. Values
 // beyond int stop at the limits.
-bool ScanInt(const char *&p, int &out)
+bool ScanInt(const char*& p, int& out)
 {
-    const char *s = p;
+    const char* s = p;
     while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
@@ -70,12 +70,13 @@ bool ScanInt(const char *&p, int &out)
     for (; *s >= '0' && *s <= '9'; ++s)
         if (v <= INT_MAX) v = v * 10 + (*s - '0');
     if (negative) v = -v;
-    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
+    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                                               : v);
     p = s;
     return true;
 }
 
-bool IsBlankText(const char *s)
+bool IsBlankText(const char* s)
 {
     for (; *s; ++s)
         if (*s != ' ') return false;
@@ -84,13 +85,13 @@ bool IsBlankText(const char *s)
 
 }  // namespace
 
-void RestoreWindowPosition(QWidget *control, const char *key)
+void RestoreWindowPosition(QWidget* control, const char* key)
 {
     char value[kSettingSize];
     ReadSetting("Window", key, "", value);
     if (IsBlankText(value)) return;
-    int numbers[4] = {0, 0, 0, 0};   // top, left, width, height
-    const char *p = value;
+    int numbers[4] = {0, 0, 0, 0};  // top, left, width, height
+    const char* p = value;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
             if (*p != ',') break;
@@ -102,7 +103,7 @@ void RestoreWindowPosition(QWidget *control, const char *key)
     control->resize(numbers[2], numbers[3]);
 }
 
-int SettingInt(const char *text)
+int SettingInt(const char* text)
 {
     int value = 0;
     return ScanInt(text, value) ? value : 0;

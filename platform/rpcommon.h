@@ -18,20 +18,20 @@ constexpr int kSettingSize = kSettingChars * 4 + 1;
 // Fills buffer (kSettingSize bytes) with the stored value, or with def when
 // the file, section or key is missing; cut to 132 characters, never inside
 // one, always terminated.
-void ReadSetting(const char *section, const char *key, const char *def, char *buffer);
+void ReadSetting(const char* section, const char* key, const char* def, char* buffer);
 
 // Stores value at once; a file that cannot be written is not reported.
-void WriteSetting(const char *section, const char *key, const char *value);
+void WriteSetting(const char* section, const char* key, const char* value);
 
 // Stores the window's top, left, width and height under "Window"/key, unless
 // the window is maximised, minimised or full screen.
-void SaveWindowPosition(QWidget *form, const char *key);
+void SaveWindowPosition(QWidget* form, const char* key);
 
 // Applies the place stored under "Window"/key; a blank value restores
 // nothing, a value with fewer than four numbers sets the rest to 0.
-void RestoreWindowPosition(QWidget *control, const char *key);
+void RestoreWindowPosition(QWidget* control, const char* key);
 
 // The integer part of a setting as the C runtime's atoi reads it: leading
 // blanks, an optional sign, digits; no digits gives 0. Out-of-range values
 // stop at the int limits.
-int SettingInt(const char *text);
+int SettingInt(const char* text);

@@ -18,21 +18,64 @@ namespace {
 
 // Destinations whose text is not part of what the reader shows.
 constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl",   "colortbl",    "stylesheet", "info",       "pict",       "object",
-    "objdata",   "header",      "headerl",    "headerr",    "headerf",    "footer",
-    "footerl",   "footerr",     "footerf",    "footnote",   "fldinst",    "listtable",
-    "listoverridetable", "revtbl", "rsidtbl", "generator",  "filetbl",    "xmlnstbl",
-    "themedata", "colorschememapping", "latentstyles", "datastore", "pn", "pntxta",
-    "pntxtb",    "bkmkstart",   "bkmkend",    "author",     "operator",   "title",
-    "subject",   "comment",     "doccomm",    "keywords",   "company",    "creatim",
-    "revtim",    "printim",     "buptim",     "nonshppict", "shp",        "shpinst",
-    "template",  "annotation",  "atnid",      "falt",
+    "fonttbl",
+    "colortbl",
+    "stylesheet",
+    "info",
+    "pict",
+    "object",
+    "objdata",
+    "header",
+    "headerl",
+    "headerr",
+    "headerf",
+    "footer",
+    "footerl",
+    "footerr",
+    "footerf",
+    "footnote",
+    "fldinst",
+    "listtable",
+    "listoverridetable",
+    "revtbl",
+    "rsidtbl",
+    "generator",
+    "filetbl",
+    "xmlnstbl",
+    "themedata",
+    "colorschememapping",
+    "latentstyles",
+    "datastore",
+    "pn",
+    "pntxta",
+    "pntxtb",
+    "bkmkstart",
+    "bkmkend",
+    "author",
+    "operator",
+    "title",
+    "subject",
+    "comment",
+    "doccomm",
+    "keywords",
+    "company",
+    "creatim",
+    "revtim",
+    "printim",
+    "buptim",
+    "nonshppict",
+    "shp",
+    "shpinst",
+    "template",
+    "annotation",
+    "atnid",
+    "falt",
 };
 
 bool IsSkippedDestination(std::string_view word)
 {
     return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
-           std::end(kSkippedDestinations);
+        std::end(kSkippedDestinations);
 }
 
 constexpr int kDefaultHalfPoints = 24;
@@ -45,19 +88,19 @@ struct CharStyle {
     bool italic = false;
     bool underline = false;
     int halfPoints = kDefaultHalfPoints;
-    bool operator==(const CharStyle &) const = default;
+    bool operator==(const CharStyle&) const = default;
 };
 
 struct GroupState {
     CharStyle style;
     Qt::Alignment align = Qt::AlignLeft;
-    int uc = 1;           // characters after \uN that stand in for it
-    bool skip = false;    // inside a destination that is not shown
+    int uc = 1;  // characters after \uN that stand in for it
+    bool skip = false;  // inside a destination that is not shown
 };
 
 class Reader {
 public:
-    Reader(QTextDocument *doc, std::string_view text) : in_(text), cursor_(doc)
+    Reader(QTextDocument* doc, std::string_view text) : in_(text), cursor_(doc)
     {
         stack_.push_back(GroupState{});
     }
@@ -102,7 +145,7 @@ public:
     }
 
 private:
-    GroupState &State() { return stack_.back(); }
+    GroupState& State() { return stack_.back(); }
 
     static char16_t Byte(unsigned char b) { return static_cast<char16_t>(win1252::ToUnicode(b)); }
 
@@ -130,7 +173,7 @@ private:
         lastTextAlign_ = State().align;
     }
 
-    static QTextCharFormat Format(const CharStyle &s)
+    static QTextCharFormat Format(const CharStyle& s)
     {
         QTextCharFormat f;
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
@@ -217,7 +260,7 @@ private:
         case '\n':
             Paragraph();
             break;
-        default:   // the optional hyphen and symbols without text
+        default:  // the optional hyphen and symbols without text
             SkippedAfterUnicode();
             break;
         }
@@ -257,7 +300,7 @@ private:
         if (State().skip) return;
         if (SkippedAfterUnicode()) return;
 
-        GroupState &s = State();
+        GroupState& s = State();
         const bool on = !hasParam || param != 0;
         if (word == "par" || word == "sect" || word == "page" || word == "row") Paragraph();
         else if (word == "line") Append(u'\u2028');
@@ -307,13 +350,13 @@ private:
 
 }  // namespace
 
-void LoadRtf(QTextDocument *doc, std::string_view rtf)
+void LoadRtf(QTextDocument* doc, std::string_view rtf)
 {
     doc->clear();
     Reader(doc, rtf).Run();
 }
 
-void LoadRtfFile(QTextDocument *doc, const std::string &path)
+void LoadRtfFile(QTextDocument* doc, const std::string& path)
 {
     std::error_code ec;
     std::ifstream in;

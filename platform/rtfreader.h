@@ -10,8 +10,8 @@
 #include <string_view>
 
 // Replaces the document's content with the rich text.
-void LoadRtf(QTextDocument *doc, std::string_view rtf);
+void LoadRtf(QTextDocument* doc, std::string_view rtf);
 
 // Reads the file and loads it. A file that cannot be opened throws
 // std::runtime_error("Cannot open file <path>") and leaves doc as it was.
-void LoadRtfFile(QTextDocument *doc, const std::string &path);
+void LoadRtfFile(QTextDocument* doc, const std::string& path);

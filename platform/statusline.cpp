@@ -10,9 +10,9 @@ namespace {
 
 class MiddleElider : public QObject {
 public:
-    explicit MiddleElider(QLabel *label) : QObject(label), label_(label) {}
+    explicit MiddleElider(QLabel* label) : QObject(label), label_(label) {}
 
-    bool eventFilter(QObject *watched, QEvent *e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched != label_ || e->type() != QEvent::Paint) return false;
         const QRect box = label_->contentsRect();
@@ -29,12 +29,12 @@ public:
     }
 
 private:
-    QLabel *label_;
+    QLabel* label_;
 };
 
 }  // namespace
 
-void ElideInMiddle(QLabel *label)
+void ElideInMiddle(QLabel* label)
 {
     label->installEventFilter(new MiddleElider(label));
 }

@@ -9,11 +9,13 @@
 
 namespace {
 
-enum : unsigned char { kSpace = 1, kName = 2, kNameStart = 4 };
+enum : unsigned char { kSpace = 1,
+                       kName = 2,
+                       kNameStart = 4 };
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
-void BuildClasses(unsigned char *classes, const std::string &extra)
+void BuildClasses(unsigned char* classes, const std::string& extra)
 {
     std::memset(classes, 0, 256);
     classes[Byte(' ')] = classes[Byte('\t')] = classes[Byte('\r')] = classes[Byte('\n')] = kSpace;
@@ -30,16 +32,16 @@ void BuildClasses(unsigned char *classes, const std::string &extra)
     }
 }
 
-bool StartsWith(const char *p, const char *end, std::string_view s)
+bool StartsWith(const char* p, const char* end, std::string_view s)
 {
     return static_cast<std::size_t>(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
 }
 
 // Position of the first occurrence of s at or after p, or nullptr.
-const char *Find(const char *p, const char *end, std::string_view s)
+const char* Find(const char* p, const char* end, std::string_view s)
 {
     while (static_cast<std::size_t>(end - p) >= s.size()) {
-        p = static_cast<const char *>(std::memchr(p, s[0], end - p - s.size() + 1));
+        p = static_cast<const char*>(std::memchr(p, s[0], end - p - s.size() + 1));
         if (!p) return nullptr;
         if (std::memcmp(p, s.data(), s.size()) == 0) return p;
         ++p;
@@ -50,7 +52,7 @@ const char *Find(const char *p, const char *end, std::string_view s)
 // Skips a "<!" construct other than a comment or CDATA (a DOCTYPE, with its
 // internal subset, or a stray declaration). p is just after "<!". Returns the
 // resume position, or nullptr when the text ends inside it.
-const char *SkipDeclaration(const char *p, const char *end)
+const char* SkipDeclaration(const char* p, const char* end)
 {
     int depth = 0;
     while (p < end) {
@@ -71,11 +73,11 @@ const char *SkipDeclaration(const char *p, const char *end)
         } else if (c == '<') {
             if (depth == 0) return p;  // unterminated: resume at this tag
             if (StartsWith(p, end, "<!--")) {
-                const char *close = Find(p + 4, end, "-->");
+                const char* close = Find(p + 4, end, "-->");
                 if (!close) return nullptr;
                 p = close + 2;
             } else if (StartsWith(p, end, "<?")) {
-                const char *close = Find(p + 1, end, "?>");
+                const char* close = Find(p + 1, end, "?>");
                 if (!close) return nullptr;
                 p = close + 1;
             }
@@ -114,12 +116,12 @@ bool DeclaresByteEncoding(std::string_view text)
     std::string_view name = decl.substr(e, stop - e);
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     bool unicode = name.size() >= 3 &&
-                   ((lower(name[0]) == 'u' && lower(name[1]) == 't' && lower(name[2]) == 'f') ||
-                    (lower(name[0]) == 'u' && lower(name[1]) == 'c' && lower(name[2]) == 's'));
+        ((lower(name[0]) == 'u' && lower(name[1]) == 't' && lower(name[2]) == 'f') ||
+         (lower(name[0]) == 'u' && lower(name[1]) == 'c' && lower(name[2]) == 's'));
     return !unicode;
 }
 
-const char *SkipAscii(const char *p, const char *end)
+const char* SkipAscii(const char* p, const char* end)
 {
     while (end - p >= 8) {
         std::uint64_t w;
@@ -139,7 +141,7 @@ bool IsUtf8Text(std::string_view text)
     const char *p = text.data(), *end = p + text.size();
     bool multibyte = false;
     for (;;) {
-        const char *high = SkipAscii(p, end);
+        const char* high = SkipAscii(p, end);
         if (high == end) return multibyte;
         p = high;
         while (p < end && Byte(*p) >= 0x80) ++p;
@@ -157,7 +159,9 @@ std::size_t CutSequenceTail(std::string_view text)
     for (std::size_t k = 1; k <= 3 && k <= n; ++k) {
         unsigned char b = Byte(text[n - k]);
         if ((b & 0xC0) == 0x80) continue;
-        std::size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        std::size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+            : (b & 0xF8) == 0xF0                                       ? 4
+                                                                       : 1;
         return need > k ? k : 0;
     }
     return 0;
@@ -178,7 +182,7 @@ void TickXMLp::SetInputText(std::string_view text)
     BuildClasses(classes, ExtraNameChars);
 
     struct Guard {
-        TickXMLp &parser;
+        TickXMLp& parser;
         ~Guard()
         {
             parser.attrCount_ = 0;
@@ -202,14 +206,14 @@ std::string TickXMLp::GetAttrValue(int i) const
     return std::string(GetAttrValueView(i, scratch));
 }
 
-std::string_view TickXMLp::ConvertedValue(const Attr &a, std::string &scratch)
+std::string_view TickXMLp::ConvertedValue(const Attr& a, std::string& scratch)
 {
     if (SkipAscii(a.value, a.value + a.valueLen) == a.value + a.valueLen) return std::string_view(a.value, a.valueLen);
     scratch = win1252::FromUtf8(std::string_view(a.value, a.valueLen));
     return scratch;
 }
 
-void TickXMLp::Fire(const ElementEvent &event, const char *name, std::size_t len, std::size_t attrCount)
+void TickXMLp::Fire(const ElementEvent& event, const char* name, std::size_t len, std::size_t attrCount)
 {
     if (!event) return;
     name_.assign(name, len);
@@ -221,12 +225,12 @@ void TickXMLp::Fire(const ElementEvent &event, const char *name, std::size_t len
 // Every scan inside a tag stops at the first "<", where a malformed tag
 // resumes, so no byte is looked at more than a few times and malformed input
 // costs no more than well-formed input.
-void TickXMLp::Parse(const char *p, const char *end, const unsigned char *classes)
+void TickXMLp::Parse(const char* p, const char* end, const unsigned char* classes)
 {
     for (;;) {
-        p = static_cast<const char *>(std::memchr(p, '<', end - p));
+        p = static_cast<const char*>(std::memchr(p, '<', end - p));
         if (!p) return;
-        const char *q = p + 1;
+        const char* q = p + 1;
         if (q == end) return;
         char c = *q;
         if (classes[Byte(c)] & kNameStart) {
@@ -256,9 +260,9 @@ void TickXMLp::Parse(const char *p, const char *end, const unsigned char *classe
 
 // q is at the first character of the name. Returns where parsing goes on, or
 // nullptr when the text ends inside the tag.
-const char *TickXMLp::StartTag(const char *q, const char *end, const unsigned char *classes)
+const char* TickXMLp::StartTag(const char* q, const char* end, const unsigned char* classes)
 {
-    const char *name = q;
+    const char* name = q;
     while (q < end && (classes[Byte(*q)] & kName)) ++q;
     if (q == end) return nullptr;
     std::size_t nameLen = q - name;
@@ -278,7 +282,7 @@ const char *TickXMLp::StartTag(const char *q, const char *end, const unsigned ch
             return q + 1;
         }
         if (!(classes[Byte(c)] & kNameStart)) return q;
-        const char *attrName = q;
+        const char* attrName = q;
         while (q < end && (classes[Byte(*q)] & kName)) ++q;
         std::size_t attrNameLen = q - attrName;
         while (q < end && (classes[Byte(*q)] & kSpace)) ++q;
@@ -289,7 +293,7 @@ const char *TickXMLp::StartTag(const char *q, const char *end, const unsigned ch
         if (q == end) return nullptr;
         char quote = *q;
         if (quote != '"' && quote != '\'') return q;
-        const char *value = ++q;
+        const char* value = ++q;
         while (q < end && *q != quote && *q != '<') ++q;
         if (q == end) return nullptr;
         if (*q == '<') return q;  // the closing quote is missing
@@ -299,11 +303,11 @@ const char *TickXMLp::StartTag(const char *q, const char *end, const unsigned ch
 }
 
 // q is just after "</".
-const char *TickXMLp::EndTag(const char *q, const char *end, const unsigned char *classes)
+const char* TickXMLp::EndTag(const char* q, const char* end, const unsigned char* classes)
 {
     if (q == end) return nullptr;
     if (!(classes[Byte(*q)] & kNameStart)) return q;
-    const char *name = q;
+    const char* name = q;
     while (q < end && (classes[Byte(*q)] & kName)) ++q;
     std::size_t nameLen = q - name;
     while (q < end && (classes[Byte(*q)] & kSpace)) ++q;

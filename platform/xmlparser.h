@@ -37,11 +37,11 @@
 
 class TickXMLp {
 public:
-    using ElementEvent = std::function<void(TickXMLp &sender, const std::string &name)>;
+    using ElementEvent = std::function<void(TickXMLp& sender, const std::string& name)>;
 
     TickXMLp() = default;
-    TickXMLp(const TickXMLp &) = delete;
-    TickXMLp &operator=(const TickXMLp &) = delete;
+    TickXMLp(const TickXMLp&) = delete;
+    TickXMLp& operator=(const TickXMLp&) = delete;
 
     // Every parse starts clean and text content is never reported, so these
     // three change nothing; the owner sets them as it always has.
@@ -73,30 +73,30 @@ public:
     std::string_view GetAttrNameView(int i) const
     {
         if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
-        const Attr &a = attrs_[i - 1];
+        const Attr& a = attrs_[i - 1];
         return std::string_view(a.name, a.nameLen);  // names are ASCII
     }
-    std::string_view GetAttrValueView(int i, std::string &scratch) const
+    std::string_view GetAttrValueView(int i, std::string& scratch) const
     {
         if (i < 1 || static_cast<std::size_t>(i) > attrCount_) return {};
-        const Attr &a = attrs_[i - 1];
+        const Attr& a = attrs_[i - 1];
         if (utf8_) return ConvertedValue(a, scratch);
         return std::string_view(a.value, a.valueLen);
     }
 
 private:
     struct Attr {
-        const char *name;
+        const char* name;
         std::size_t nameLen;
-        const char *value;
+        const char* value;
         std::size_t valueLen;
     };
 
-    static std::string_view ConvertedValue(const Attr &a, std::string &scratch);
-    void Parse(const char *p, const char *end, const unsigned char *classes);
-    const char *StartTag(const char *q, const char *end, const unsigned char *classes);
-    const char *EndTag(const char *q, const char *end, const unsigned char *classes);
-    void Fire(const ElementEvent &event, const char *name, std::size_t len, std::size_t attrCount);
+    static std::string_view ConvertedValue(const Attr& a, std::string& scratch);
+    void Parse(const char* p, const char* end, const unsigned char* classes);
+    const char* StartTag(const char* q, const char* end, const unsigned char* classes);
+    const char* EndTag(const char* q, const char* end, const unsigned char* classes);
+    void Fire(const ElementEvent& event, const char* name, std::size_t len, std::size_t attrCount);
 
     // Spans into the text being parsed; valid only while it is parsed, which is
     // why the count is nonzero only during an event.

@@ -55,7 +55,8 @@ void TformHelp::BelongToModalWindow()
     if (modal == this || parentWidget() == modal) return;
     Reparent(modal);
     if (auto* dialog = qobject_cast<QDialog*>(modal))
-        connect(dialog, &QDialog::finished, this, [this] { Reparent(nullptr); }, Qt::SingleShotConnection);
+        connect(
+            dialog, &QDialog::finished, this, [this] { Reparent(nullptr); }, Qt::SingleShotConnection);
 }
 
 void TformHelp::Reparent(QWidget* owner)

@@ -33,7 +33,7 @@ public:
 
     QString startDir;
     QString gameXml;
-    QString careerXml[2];   // 0 visitor, 1 home
+    QString careerXml[2];  // 0 visitor, 1 home
     QString seasonXml[2];
     QString workFileName;
     QString aliveFile;
@@ -99,7 +99,7 @@ public slots:
     void Setup1Click();
     void Viewer1Click();
     void Sample1Click();
-    void btnViewClick();   // bound to the button: the sender is the button
+    void btnViewClick();  // bound to the button: the sender is the button
     void edXmlFileChange();
     void edSeasonXmlVisChange();
     void edSeasonXmlHomeChange();

@@ -37,7 +37,7 @@ TformReport* formReport = nullptr;
 
 namespace {
 
-constexpr int kDefaultFontSize = 12;       // points, when baseFontSize is unusable
+constexpr int kDefaultFontSize = 12;  // points, when baseFontSize is unusable
 constexpr int kDefaultLinesPerInch = 6;
 constexpr size_t kMaxLineChars = 500;
 // The size the pictures were drawn for: a canvas scales them by whole
@@ -51,13 +51,20 @@ struct Abbreviation {
 };
 
 constexpr Abbreviation kAbbreviations[] = {
-    {"<cpi10>", "<size=12>"}, {"<cpi12>", "<size=10>"}, {"<cpi14>", "<size=9>"},
-    {"<cpi15>", "<size=8>"},  {"<cpi16>", "<size=7>"},  {"<cpi17>", "<size=7>"},
-    {"<lpi5>", "<lpi=5>"},    {"<lpi6>", "<lpi=6>"},    {"<lpi7>", "<lpi=7>"},
-    {"<lpi8>", "<lpi=8>"},    {"<lpi9>", "<lpi=9>"},
+    {"<cpi10>", "<size=12>"},
+    {"<cpi12>", "<size=10>"},
+    {"<cpi14>", "<size=9>"},
+    {"<cpi15>", "<size=8>"},
+    {"<cpi16>", "<size=7>"},
+    {"<cpi17>", "<size=7>"},
+    {"<lpi5>", "<lpi=5>"},
+    {"<lpi6>", "<lpi=6>"},
+    {"<lpi7>", "<lpi=7>"},
+    {"<lpi8>", "<lpi=8>"},
+    {"<lpi9>", "<lpi=9>"},
 };
 
-constexpr std::string_view kTags[] = {"<size=",   "<lpi=",     "<bold>",    "</bold>",
+constexpr std::string_view kTags[] = {"<size=", "<lpi=", "<bold>", "</bold>",
                                       "<center>", "</center>", "<img src=", "<page>"};
 
 std::string_view ExpandAbbreviation(std::string_view line)
@@ -445,7 +452,8 @@ void TformReport::btnSaveClick()
     file.close();
 
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
-    const QString dir = slash < 0 ? chosen : slash == 0 ? QStringLiteral("/") : chosen.left(slash);
+    const QString dir = slash < 0 ? chosen : slash == 0 ? QStringLiteral("/")
+                                                        : chosen.left(slash);
     WriteSetting("Report", "SaveDir", dir.toLocal8Bit().constData());
 }
 

@@ -71,12 +71,12 @@ public:
     int scrollStep = 0;
     int lineHeight = 0;
     // Inputs (see the top of this file); as created all are zero or empty.
-    int baseFontSize = 0;        // points; 12 is used when not positive
+    int baseFontSize = 0;  // points; 12 is used when not positive
     int pageCount = 0;
     int lineCount = 0;
     int offsetX = 0;
     int offsetY = 0;
-    float topMargin = 0;         // inches
+    float topMargin = 0;  // inches
     float leftMargin = 0;
     bool boldAll = false;
     // Survives from one rendering to the next, as the mark-up leaves it.
@@ -85,7 +85,7 @@ public:
     bool editing = false;
     int fixedTop = 0;
     int fixedLeft = 0;
-    uint32_t textColor = 0;      // 0x00BBGGRR
+    uint32_t textColor = 0;  // 0x00BBGGRR
     uint32_t backColor = 0;
     QString fontName;
     QString fileName;

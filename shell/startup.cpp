@@ -43,7 +43,8 @@ void CreateWindows(const QStringList& arguments)
 
     // exit(), not quit(): quit() would close the other windows first and
     // run their close handlers (the options window would store its place).
-    QObject::connect(formMain, &TformMain::OnClose, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        formMain, &TformMain::OnClose, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void ConnectViewer(TformViewer* viewer)

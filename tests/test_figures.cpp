@@ -43,13 +43,13 @@ TEST(MakeNameKey, Table)
         {"Quorl Jr., Pat", "QUORL JR.,PAT"},
         {"", ""},
         {"                    ", ""},
-        {"  Pat   Quorl  ", "PAT   QUORL"},         // a leading blank splits off an empty first name
+        {"  Pat   Quorl  ", "PAT   QUORL"},  // a leading blank splits off an empty first name
         {"quorl,pat", "QUORL,PAT"},
         {"Quorl,", "QUORL"},
         {",Pat", ",PAT"},
-        {"P.J. Quorl", "J. QUORL,P"},            // only the second character's period splits
+        {"P.J. Quorl", "J. QUORL,P"},  // only the second character's period splits
         {"Quorl, P.J.", "QUORL,PJ"},
-        {"Jo\xEBl Quorl", "QUORL,JO\xEBL"},          // only a to z change case
+        {"Jo\xEBl Quorl", "QUORL,JO\xEBL"},  // only a to z change case
         {"Patricia Quorlington-Smythe", "QUORLINGTON-SMYTHE,P"},  // cut to 20
     };
     for (const Case& c : cases) EXPECT_EQ(Key(c.name), Padded(c.key)) << '"' << c.name << '"';
@@ -152,7 +152,11 @@ TEST(Figures, GoalieTime)
         int minutes, seconds;
         int shownMinutes, shownSeconds;
     } cases[] = {
-        {59, 75, 60, 15}, {0, 0, 0, 0}, {10, 59, 10, 59}, {0, 120, 2, 0}, {45, 60, 46, 0},
+        {59, 75, 60, 15},
+        {0, 0, 0, 0},
+        {10, 59, 10, 59},
+        {0, 120, 2, 0},
+        {45, 60, 46, 0},
     };
     for (const Case& c : cases) {
         BoxLine line{};
@@ -166,8 +170,8 @@ TEST(Figures, GoalieTime)
 TEST(Figures, GoalsAgainstAverageUsesTheLoadedRules)
 {
     struct Case {
-        int prds, minutes;     // rules of the game
-        int gMin, gSec, ga;    // the goalie's line
+        int prds, minutes;  // rules of the game
+        int gMin, gSec, ga;  // the goalie's line
         float average;
     } cases[] = {
         {2, 45, 59, 75, 3, 3.0f * 5400 / 3615},  // 3615 seconds played
@@ -175,7 +179,7 @@ TEST(Figures, GoalsAgainstAverageUsesTheLoadedRules)
         {2, 45, 45, 0, 4, 8.0f},
         {4, 15, 60, 0, 2, 2.0f},
         {4, 15, 30, 0, 2, 4.0f},
-        {2, 45, 0, 0, 5, 0.0f},                  // no time in goal
+        {2, 45, 0, 0, 5, 0.0f},  // no time in goal
         {2, 45, 0, 0, 0, 0.0f},
     };
     const RulesBlock saved = gameRecord.rules;
@@ -210,8 +214,15 @@ TEST(Figures, FormatAvg)
         float x;
         const char* text;
     } cases[] = {
-        {0.5f, " .500"}, {1.0f, "1.000"}, {0.0f, " .000"}, {-0.25f, " -.250"}, {0.3333f, " .333"},
-        {12.5f, "12.500"}, {-1.5f, "-1.500"}, {0.9996f, "1.000"}, {-0.0001f, " -.000"},
+        {0.5f, " .500"},
+        {1.0f, "1.000"},
+        {0.0f, " .000"},
+        {-0.25f, " -.250"},
+        {0.3333f, " .333"},
+        {12.5f, "12.500"},
+        {-1.5f, "-1.500"},
+        {0.9996f, "1.000"},
+        {-0.0001f, " -.000"},
     };
     for (const Case& c : cases) {
         char buf[32];

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path &path)
+std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
-              ("fenwold-loader-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("fenwold-loader-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         oldCwd = fs::current_path();
@@ -56,26 +56,26 @@ protected:
     }
 
     // Loads a game file with the given body inside <lcgame>...</lcgame>.
-    bool LoadBody(const std::string &body) { return LoadText("<lcgame>" + body + "</lcgame>"); }
-    bool LoadText(const std::string &text)
+    bool LoadBody(const std::string& body) { return LoadText("<lcgame>" + body + "</lcgame>"); }
+    bool LoadText(const std::string& text)
     {
         std::ofstream((dir / "game.xml").string(), std::ios::binary) << text;
         return formLoadGame->LoadGameFile((dir / "game.xml").string());
     }
 
-    const char *PlayText(int period, int i)
+    const char* PlayText(int period, int i)
     {
-        auto *entry = static_cast<PlayEntry *>(KepListItem(formLoadGame->periodPlays[period], i));
-        return static_cast<const char *>(KepListItem(formLoadGame->playTexts, entry->textIndex));
+        auto* entry = static_cast<PlayEntry*>(KepListItem(formLoadGame->periodPlays[period], i));
+        return static_cast<const char*>(KepListItem(formLoadGame->playTexts, entry->textIndex));
     }
-    const PlayEntry &Play(int period, int i)
+    const PlayEntry& Play(int period, int i)
     {
-        return *static_cast<PlayEntry *>(KepListItem(formLoadGame->periodPlays[period], i));
+        return *static_cast<PlayEntry*>(KepListItem(formLoadGame->periodPlays[period], i));
     }
 
     fs::path dir;
     fs::path oldCwd;
-    GameRecord &g = gameRecord;
+    GameRecord& g = gameRecord;
 };
 
 // ---- the sample game, field by field -----------------------------------
@@ -83,7 +83,7 @@ protected:
 TEST_F(GameLoaderTest, SampleGameLoadsCompletely)
 {
     ASSERT_TRUE(formLoadGame->LoadGameFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml"));
-    TformLoadGame &f = *formLoadGame;
+    TformLoadGame& f = *formLoadGame;
     EXPECT_EQ(f.source, "Quillmark Scorer");
     EXPECT_EQ(f.version, "4.2");
     EXPECT_EQ(f.gameId, "HARR-FENW-1205");
@@ -148,7 +148,7 @@ TEST_F(GameLoaderTest, SampleGameLoadsCompletely)
     EXPECT_EQ(g.teamTotals[0].goalieSeconds, 12);
 
     // Rosters in document order, the goalies with their figures.
-    const BoxLine &teague = g.rosters[0][0];
+    const BoxLine& teague = g.rosters[0][0];
     EXPECT_STREQ(teague.name, "Brannock Teague");
     EXPECT_STREQ(teague.uni, "1");
     EXPECT_EQ(teague.gp, 1);
@@ -168,7 +168,7 @@ TEST_F(GameLoaderTest, SampleGameLoadsCompletely)
     EXPECT_EQ(g.rosters[1][0].wins, 1);
     EXPECT_STREQ(g.rosters[1][24].name, "Zeb Hocking");
     EXPECT_TRUE(g.rosters[0][25].uni[0] == ' ');  // the 26th line is still free
-    const BoxLine &ashdale = g.rosters[0][1];
+    const BoxLine& ashdale = g.rosters[0][1];
     EXPECT_STREQ(ashdale.name, "Corwin Ashdale");
     EXPECT_EQ(ashdale.goals, 1);
     EXPECT_EQ(ashdale.assists, 2);
@@ -183,20 +183,20 @@ TEST_F(GameLoaderTest, SampleGameLoadsCompletely)
     EXPECT_EQ(g.goalieChanges[3].min, 15);
 
     EXPECT_EQ(g.scoreCount, 19);
-    const ScoreEntry &first = g.scores[1];
+    const ScoreEntry& first = g.scores[1];
     EXPECT_EQ(first.vh, 0);
     EXPECT_EQ(first.prd, 1);
     EXPECT_EQ(first.min, 11);
     EXPECT_EQ(first.sec, 38);
     EXPECT_STREQ(first.scorerUni, "3");  // Dace Merriot
-    const ScoreEntry &last = g.scores[19];
+    const ScoreEntry& last = g.scores[19];
     EXPECT_EQ(last.vh, 1);
     EXPECT_EQ(last.prd, 5);
     EXPECT_EQ(last.min, 0);
     EXPECT_EQ(last.sec, 48);
 
     EXPECT_EQ(g.penaltyCount, 26);
-    const PenaltyEntry &pen = g.penalties[1];
+    const PenaltyEntry& pen = g.penalties[1];
     EXPECT_STREQ(pen.abbrev, "SLSH");
     EXPECT_STREQ(pen.desc, "Slashing");
     EXPECT_EQ(pen.flags, PenaltyMinor);
@@ -255,7 +255,7 @@ TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
     // leftover copy from an earlier load decides what is shown.
     const std::string sample = ReadFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml");
     struct Case {
-        const char *what;
+        const char* what;
         std::function<void()> arrange;
     } cases[] = {
         {"the start folder is missing", [&] { runPaths.startDir = (dir / "no-such-folder").string(); }},
@@ -271,7 +271,7 @@ TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
              fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
          }},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         runPaths.startDir = dir.string();
         fs::remove_all(dir / "7.xml");
@@ -298,7 +298,7 @@ TEST_F(GameLoaderTest, TheWorkCopyIsReplacedNeverRewritten)
     held << earlier.rdbuf();
     EXPECT_EQ(held.str(), first);
     EXPECT_EQ(ReadFile(dir / "7.xml"), "<lcgame><venue visname=\"Second, longer than the first\"/></lcgame>");
-    for (const auto &e : fs::directory_iterator(dir))
+    for (const auto& e : fs::directory_iterator(dir))
         EXPECT_TRUE(e.path().filename() == "7.xml" || e.path().filename() == "game.xml") << e.path();
 }
 
@@ -357,7 +357,8 @@ TEST_F(GameLoaderTest, UnicodeAndNumericReferencesArriveAsWindows1252)
     // A UTF-8 file and a file written on Windows mean the same bytes.
     ASSERT_TRUE(LoadText("<lcgame><venue visname=\"J\xC3\xBCrgens\" homename=\"O&#8217;Dowd &#189;\"/></lcgame>"));
     EXPECT_STREQ(g.teams[0].name, "J\xFCrgens");
-    EXPECT_STREQ(g.teams[1].name, "O\x92" "Dowd \xBD");
+    EXPECT_STREQ(g.teams[1].name, "O\x92"
+                                  "Dowd \xBD");
 }
 
 // ---- names, order and self-closing elements -------------------------------
@@ -446,7 +447,7 @@ TEST_F(GameLoaderTest, GoalieFigures)
         "<player uni=\"32\" name=\"Third\"><goalie savebyprd=\"7,\"/></player></team>"
         "<goaliechange vh=\"V\" uni=\"30\"/><goaliechange vh=\"V\" uni=\"31\"/><goaliechange vh=\"V\" uni=\"30\"/>"
         "<goaliechange uni=\"77\" vh=\"H\"/>"));
-    const BoxLine &k = g.rosters[0][0];
+    const BoxLine& k = g.rosters[0][0];
     EXPECT_EQ(k.gp, 44);  // the low 8 bits of 300
     EXPECT_EQ(k.goalieMinutes, 59);
     EXPECT_EQ(k.goalieSeconds, 75);
@@ -455,7 +456,7 @@ TEST_F(GameLoaderTest, GoalieFigures)
     EXPECT_EQ(k.savesByPeriod[1], 4);  // "4 9" is one item
     EXPECT_EQ(k.savesByPeriod[2], 0);  // "x" ends the list
     EXPECT_EQ(k.firstGoalieChange, 1);
-    const BoxLine &s = g.rosters[0][1];
+    const BoxLine& s = g.rosters[0][1];
     EXPECT_EQ(s.goalieMinutes, 12);
     EXPECT_EQ(s.goalieSeconds, 0);
     EXPECT_EQ(s.savesByPeriod[8], 9);  // items past the ninth are dropped
@@ -500,7 +501,7 @@ TEST_F(GameLoaderTest, PlaysCommentsAndPeriods)
         "<play clock=\"1:00\" text=\"after the period\"/>"
         "<period number=\"9\"><play text=\"nowhere\"/><comment text=\"lost\"/></period>"
         "<period number=\"-1\"><play text=\"nowhere either\"/></period></plays>"));
-    TformLoadGame &f = *formLoadGame;
+    TformLoadGame& f = *formLoadGame;
     EXPECT_STREQ(PlayText(0, 0), "14:00  before any period");
     ASSERT_EQ(KepListCount(f.periodPlays[3]), 4);
     EXPECT_EQ(Play(3, 0).goal, 1);
@@ -527,7 +528,7 @@ TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)
         "<pen vh=\"V\" name=\"Ann Rook\" type=\"MAJOR\" abbrev=\"SLASHING\" desc=\"Slash\" seconds=\"180\" pp=\"Y\"/>"
         "<pen vh=\"V\" name=\"Pat Quorl \" type=\"minor\" pp=\"Yes\"/>"));
     EXPECT_EQ(g.scoreCount, 3);
-    const ScoreEntry &s = g.scores[1];
+    const ScoreEntry& s = g.scores[1];
     EXPECT_STREQ(s.scorerUni, "12");
     EXPECT_STREQ(s.assist1Uni, "5");
     EXPECT_STREQ(s.assist2Uni, "");
@@ -555,10 +556,12 @@ TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)
 // game twice a neutral-site one.
 TEST_F(GameLoaderTest, RepeatedCodesAndYesFlagsCombineBitByBit)
 {
-    enum Kind { Score, Penalty, Venue };
+    enum Kind { Score,
+                Penalty,
+                Venue };
     const struct Case {
         Kind kind;
-        const char *element;
+        const char* element;
         int flags;
     } cases[] = {
         {Score, "<score type=\"PP\" type=\"PP\"/>", ScorePowerPlay},
@@ -572,9 +575,10 @@ TEST_F(GameLoaderTest, RepeatedCodesAndYesFlagsCombineBitByBit)
         {Venue, "<venue neutralgame=\"Y\" neutralgame=\"Yes\"/>", GameNeutralSite},
         {Venue, "<venue nitegame=\"Y\" leaguegame=\"Y\" nitegame=\"Y\" leaguegame=\"Y\"/>", GameNight | GameLeague},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ASSERT_TRUE(LoadBody(c.element)) << c.element;
-        const int flags = c.kind == Score ? g.scores[1].flags : c.kind == Penalty ? g.penalties[1].flags : g.gameFlags;
+        const int flags = c.kind == Score ? g.scores[1].flags : c.kind == Penalty ? g.penalties[1].flags
+                                                                                  : g.gameFlags;
         EXPECT_EQ(flags, c.flags) << c.element;
     }
 }
@@ -610,11 +614,11 @@ TEST_F(GameLoaderTest, DocumentValues)
     EXPECT_STREQ(g.officials[0], "A");
     EXPECT_STREQ(g.officials[1], "B");
     EXPECT_STREQ(g.officials[5], "F");  // the seventh has no slot
-    EXPECT_STREQ(g.stars[0].uni, "");   // a star without attributes takes a slot
+    EXPECT_STREQ(g.stars[0].uni, "");  // a star without attributes takes a slot
     EXPECT_EQ(g.stars[1].vh, 0);
     EXPECT_STREQ(g.stars[1].uni, "123");
     EXPECT_EQ(g.stars[2].vh, 1);
-    EXPECT_STREQ(g.stars[4].uni, "");   // the sixth star has no slot
+    EXPECT_STREQ(g.stars[4].uni, "");  // the sixth star has no slot
     EXPECT_STREQ(g.notes[1], "n2");
     EXPECT_STREQ(g.notes[3], "n4");
     EXPECT_EQ(g.rules.prds, 2);  // from the defaults
@@ -658,28 +662,28 @@ TEST_F(GameLoaderTest, FindPlayerUniByNameIgnoresTrailingBlanks)
 std::string RecordFingerprint(bool result)
 {
     uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void *bytes, size_t n) {
-        const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    auto mix = [&h](const void* bytes, size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(bytes);
         for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
         h = (h ^ 0xFF) * 1099511628211ull;
     };
-    auto mixText = [&mix](const std::string &s) { mix(s.data(), s.size()); };
-    const TformLoadGame &f = *formLoadGame;
+    auto mixText = [&mix](const std::string& s) { mix(s.data(), s.size()); };
+    const TformLoadGame& f = *formLoadGame;
     mix(&gameRecord, sizeof gameRecord);
     const int counts[] = {result, f.loaded, defaultPeriods, f.visTimeoutsLeft, f.homeTimeoutsLeft,
                           f.officialCount, f.playerIndex, f.teamIndex, f.noteCount, f.periodNumber,
                           f.textCount, f.starCount};
     mix(counts, sizeof counts);
-    for (const std::string *s : {&f.source, &f.version, &f.generated, &f.gameId, &f.conference, &f.lastPlayText,
+    for (const std::string* s : {&f.source, &f.version, &f.generated, &f.gameId, &f.conference, &f.lastPlayText,
                                  &f.periodClock, &f.section})
         mixText(*s);
-    for (const KepList &list : f.periodPlays) {
+    for (const KepList& list : f.periodPlays) {
         const int n = KepListCount(list);
         mix(&n, sizeof n);
         for (int i = 0; i < n; ++i) mix(KepListItem(list, i), sizeof(PlayEntry));
     }
     for (int i = 0; i < KepListCount(f.playTexts); ++i)
-        mixText(static_cast<const char *>(KepListItem(f.playTexts, i)));
+        mixText(static_cast<const char*>(KepListItem(f.playTexts, i)));
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
     return out;
@@ -693,13 +697,13 @@ std::vector<std::pair<std::string, std::string>> RecordCases()
     std::vector<std::pair<std::string, std::string>> cases;
     const fs::path root = FENWOLD_SOURCE_DIR;
     std::vector<fs::path> files;
-    for (const char *folder : {"data/samples", "tests/data", "fuzz/corpus/gameloader"})
-        for (const auto &e : fs::recursive_directory_iterator(root / folder))
+    for (const char* folder : {"data/samples", "tests/data", "fuzz/corpus/gameloader"})
+        for (const auto& e : fs::recursive_directory_iterator(root / folder))
             if (e.is_regular_file() && e.path().extension() == ".xml") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path &file : files) cases.emplace_back(fs::relative(file, root).string(), ReadFile(file));
+    for (const fs::path& file : files) cases.emplace_back(fs::relative(file, root).string(), ReadFile(file));
 
-    auto lineEnds = [](const std::string &text, const std::string &end) {
+    auto lineEnds = [](const std::string& text, const std::string& end) {
         std::string out;
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r' || text[i] == '\n') {
@@ -713,7 +717,7 @@ std::vector<std::pair<std::string, std::string>> RecordCases()
     };
     const std::string sample = ReadFile(root / "data/samples/lcgame.xml");
     const std::string large = largegame::Make(3);
-    for (const auto &[name, text] : {std::pair{"sample", sample}, std::pair{"large", large}}) {
+    for (const auto& [name, text] : {std::pair{"sample", sample}, std::pair{"large", large}}) {
         cases.emplace_back(std::string(name) + " LF", lineEnds(text, "\n"));
         cases.emplace_back(std::string(name) + " CR", lineEnds(text, "\r"));
         cases.emplace_back(std::string(name) + " CRLF", lineEnds(text, "\r\n"));
@@ -722,7 +726,7 @@ std::vector<std::pair<std::string, std::string>> RecordCases()
         while (!bare.empty() && bare.back() == '\n') bare.pop_back();
         cases.emplace_back(std::string(name) + " no last line end", bare);
         std::string upper = text;
-        for (char &c : upper)
+        for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         cases.emplace_back(std::string(name) + " capitals", upper);
         for (int k = 1; k < 24; ++k) {
@@ -749,8 +753,7 @@ std::vector<std::pair<std::string, std::string>> RecordCases()
                        "</PLAYER></Team><SCORE VH=\"H\" NAME=\"Ann\" TYPE=\"PP\"/><score vh=\"h\" type=\"pp\"/>"
                        "<SHOW SOG=\"0\" NLL=\"1\"/><Plays><Period Number=\"3\"><PLAY Text=\"t\"/></Period></Plays>"
                        "</LCGAME>");
-    cases.emplace_back("zero byte", std::string("<lcgame><venue location=\"a\0b\"/></lcgame>\n", 40) +
-                                        "<lcgame><venue location=\"after\"/></lcgame>");
+    cases.emplace_back("zero byte", std::string("<lcgame><venue location=\"a\0b\"/></lcgame>\n", 40) + "<lcgame><venue location=\"after\"/></lcgame>");
     cases.emplace_back("empty", "");
     cases.emplace_back("not xml", "just some words\r\nand more");
     return cases;
@@ -763,12 +766,12 @@ TEST_F(GameLoaderTest, EveryInputFillsTheRecordItAlwaysHas)
     delete formLoadGame;
     formLoadGame = new TformLoadGame;
     std::string actual;
-    for (const auto &[name, text] : RecordCases()) {
+    for (const auto& [name, text] : RecordCases()) {
         defaultPeriods = 2;
         std::string result;
         try {
             result = RecordFingerprint(LoadText(text));
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             result = std::string("throws ") + e.what();
         }
         actual += name + ": " + result + "\n";

@@ -28,8 +28,8 @@ protected:
         static std::atomic<int> serial{0};
         oldDir_ = fs::current_path();
         dir_ = fs::temp_directory_path() /
-               ("fenwold-gamerecord-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
-                "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+            ("fenwold-gamerecord-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
+             "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(dir_);
         fs::current_path(dir_);
         gameRecord = GameRecord{};

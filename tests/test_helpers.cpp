@@ -24,8 +24,8 @@ public:
     {
         static std::atomic<int> serial{0};
         path_ = fs::temp_directory_path() /
-                ("fenwold-helpers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+            ("fenwold-helpers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(path_);
     }
     ~TempDir()
@@ -59,7 +59,10 @@ TEST(CopyField, CutsToTheFieldAndTerminates)
         {"abcdefgh", "abcd"},
         {"", ""},
         {nullptr, ""},
-        {"\xBD" "ab", "\xBD" "ab"},
+        {"\xBD"
+         "ab",
+         "\xBD"
+         "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(null)");
@@ -98,7 +101,12 @@ TEST(TextHelpers, TrimRight)
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""}, {"   ", ""}, {"a b  ", "a b"}, {"  a", "  a"}, {"a\t ", "a\t"}, {"ab", "ab"},
+        {"", ""},
+        {"   ", ""},
+        {"a b  ", "a b"},
+        {"  a", "  a"},
+        {"a\t ", "a\t"},
+        {"ab", "ab"},
     };
     for (const Case& c : cases) EXPECT_EQ(Apply(c.in, TrimRight), c.out) << '"' << c.in << '"';
     EXPECT_EQ(TrimRight(nullptr), nullptr);
@@ -119,7 +127,13 @@ TEST(TextHelpers, TrimBoth)
         const char* in;
         const char* out;
     } cases[] = {
-        {"  a b  ", "a b"}, {"   ", "   "}, {" a", "a"}, {"a", "a"}, {"", ""}, {"a  ", "a"}, {" \ta ", "\ta"},
+        {"  a b  ", "a b"},
+        {"   ", "   "},
+        {" a", "a"},
+        {"a", "a"},
+        {"", ""},
+        {"a  ", "a"},
+        {" \ta ", "\ta"},
     };
     for (const Case& c : cases) EXPECT_EQ(Apply(c.in, TrimBoth), c.out) << '"' << c.in << '"';
     EXPECT_EQ(TrimBoth(nullptr), nullptr);
@@ -132,15 +146,15 @@ TEST(TextHelpers, CenterText)
         int width;
         const char* out;
     } cases[] = {
-        {"ab", 7, "  ab"},           // (7 - 2) / 2 blanks, nothing on the right
-        {"ab ", 4, " ab"},           // only the trimmed length counts
-        {"ab ", 3, "ab"},            // pad 1 halves to 0; the blank goes
-        {"abcdefgh", 5, "abcdefgh"}, // does not fit: unchanged
-        {"abc  ", 3, "abc  "},       // exactly fits: unchanged, trailing blanks kept
-        {"abc", 4, "abc"},           // pad 1 halves to 0
+        {"ab", 7, "  ab"},  // (7 - 2) / 2 blanks, nothing on the right
+        {"ab ", 4, " ab"},  // only the trimmed length counts
+        {"ab ", 3, "ab"},  // pad 1 halves to 0; the blank goes
+        {"abcdefgh", 5, "abcdefgh"},  // does not fit: unchanged
+        {"abc  ", 3, "abc  "},  // exactly fits: unchanged, trailing blanks kept
+        {"abc", 4, "abc"},  // pad 1 halves to 0
         {"abc", 6, " abc"},
         {"", 4, "  "},
-        {"  a  ", 5, "   a"},        // leading blanks are part of the text
+        {"  a  ", 5, "   a"},  // leading blanks are part of the text
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Apply(c.in, [&](char* b) { return CenterText(b, c.width); }), c.out)
@@ -218,7 +232,7 @@ TEST(PathHelpers, PathExistsFindsOrdinaryFilesOnly)
         {dir.File("*.xml"), true},
         {dir.File("g?me.*"), true},
         {dir.File("noe*.*"), true},  // a trailing ".*" also takes a name without a dot
-        {dir.File("s*.xml"), false}, // only the directory matches
+        {dir.File("s*.xml"), false},  // only the directory matches
         {dir.File(".h*"), false},
         {dir.File("*.txt"), false},
         {"", false},

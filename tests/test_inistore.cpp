@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("fenwold-ini-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(rd()));
+        dir_ = fs::temp_directory_path() / ("fenwold-ini-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         fs::create_directories(dir_);
         path_ = (dir_ / "varuz.ini").string();
     }
@@ -35,7 +34,7 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    void Put(const std::string &content) const
+    void Put(const std::string& content) const
     {
         std::ofstream(path_, std::ios::binary) << content;
     }
@@ -50,7 +49,7 @@ protected:
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -85,24 +84,24 @@ TEST_F(IniStore, ReadsValuesTheWayThePlatformDoes)
     struct Case {
         const char *section, *key, *expected;
     } cases[] = {
-        {"XML", "Game", "C:\\games\\final.xml"},   // blanks around key and value dropped
-        {"xml", "GAME", "C:\\games\\final.xml"},   // case does not matter
-        {"XML", "Sequence", "41"},                 // the first of two keys wins
-        {"XML", "Season-V", "dflt"},               // a line without "=" is no key
-        {"XML", "Season-H", ""},                   // an empty value is a value
-        {"XML", "Career-V", "  spaced  "},         // quotes keep the blanks inside
+        {"XML", "Game", "C:\\games\\final.xml"},  // blanks around key and value dropped
+        {"xml", "GAME", "C:\\games\\final.xml"},  // case does not matter
+        {"XML", "Sequence", "41"},  // the first of two keys wins
+        {"XML", "Season-V", "dflt"},  // a line without "=" is no key
+        {"XML", "Season-H", ""},  // an empty value is a value
+        {"XML", "Career-V", "  spaced  "},  // quotes keep the blanks inside
         {"XML", "Career-H", "x"},
-        {"XML", "Alive", "\"open"},                // one quote alone stays
+        {"XML", "Alive", "\"open"},  // one quote alone stays
         {"XML", "Quoted", ""},
-        {"XML", "Extra", "dflt"},                  // only the first section of a name counts
+        {"XML", "Extra", "dflt"},  // only the first section of a name counts
         {"Window", "Options", "10,20"},
-        {"Colors", "ColorVtext", "dflt"},          // a broken header opens no section
-        {"Window", "Game", "dflt"},                // a key of another section
-        {"Report", "SaveDir", "dflt"},             // no such section
+        {"Colors", "ColorVtext", "dflt"},  // a broken header opens no section
+        {"Window", "Game", "dflt"},  // a key of another section
+        {"Report", "SaveDir", "dflt"},  // no such section
         {"XML", "", "dflt"},
-        {" XML ", " Game ", "C:\\games\\final.xml"},   // blanks around the names asked for too
+        {" XML ", " Game ", "C:\\games\\final.xml"},  // blanks around the names asked for too
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(IniRead(path_, c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
 }
 
@@ -120,7 +119,7 @@ TEST_F(IniStore, WriteReplacesTheFirstKeyAndKeepsEveryOtherLine)
     Put(kHandWritten);
     ASSERT_TRUE(IniWrite(path_, "xml", "SEQUENCE", "42"));
     std::string expected = kHandWritten;
-    expected.replace(expected.find("Sequence=41"), 11, "Sequence=42");   // the file's spelling stays
+    expected.replace(expected.find("Sequence=41"), 11, "Sequence=42");  // the file's spelling stays
     EXPECT_EQ(Get(), expected);
     EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), "42");
 }
@@ -136,7 +135,7 @@ TEST_F(IniStore, NewKeyGoesAtTheEndOfItsSectionBeforeTheBlankLines)
 
 TEST_F(IniStore, NewSectionIsAppendedInTheFileLineEnds)
 {
-    Put("[XML]\r\nGame=a.xml");   // last line without an end
+    Put("[XML]\r\nGame=a.xml");  // last line without an end
     ASSERT_TRUE(IniWrite(path_, "Colors", "ColorPageback", "0x00e1ffff"));
     EXPECT_EQ(Get(), "[XML]\r\nGame=a.xml\r\n\r\n[Colors]\r\nColorPageback=0x00e1ffff\r\n");
     Put("[XML]");
@@ -213,8 +212,7 @@ TEST_F(IniStore, PermissionsAndLinksSurviveTheReplacement)
 TEST_F(IniStore, WriteInAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
     Put("[XML]\nGame=a\n");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -239,7 +237,7 @@ TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
     ASSERT_EQ(::stat(path_.c_str(), &before), 0);
     fs::path link = dir_ / "link.ini";
     fs::create_symlink(path_, link);
-    for (const std::string &path : {path_, link.string()}) {
+    for (const std::string& path : {path_, link.string()}) {
         EXPECT_FALSE(IniWrite(path, "XML", "Game", "b")) << path;
         EXPECT_FALSE(IniWrite(path, "Window", "Options", "1,2,3,4")) << path;
         EXPECT_EQ(IniRead(path, "XML", "Game", "d"), "a") << path;
@@ -290,7 +288,7 @@ TEST_F(IniStore, WriteThatRunsOutOfSpaceKeepsTheOldFile)
 
 TEST_F(IniStore, UnreadableFileIsNeitherReadNorReplaced)
 {
-    fs::create_directory(path_);   // a folder where the file should be
+    fs::create_directory(path_);  // a folder where the file should be
     EXPECT_EQ(IniRead(path_, "XML", "Game", "d"), "d");
     EXPECT_FALSE(IniWrite(path_, "XML", "Game", "b"));
     EXPECT_TRUE(fs::is_directory(path_));

@@ -129,8 +129,11 @@ TEST(KepList, IndexOutsideTheItemsGivesNone)
 
 TEST(KepList, SortsTextsByBytesBothWays)
 {
-    const std::vector<std::string> input = {"beta", "Alpha", "\xBD" "half", "alpha", "Beta", "a", "alp"};
-    const std::vector<std::string> ascending = {"Alpha", "Beta", "a", "alp", "alpha", "beta", "\xBD" "half"};
+    const std::vector<std::string> input = {"beta", "Alpha", "\xBD"
+                                                             "half",
+                                            "alpha", "Beta", "a", "alp"};
+    const std::vector<std::string> ascending = {"Alpha", "Beta", "a", "alp", "alpha", "beta", "\xBD"
+                                                                                              "half"};
     for (char order : {'a', 'd'}) {
         KepList list;
         KepListInit(list, 1, order);

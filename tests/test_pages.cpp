@@ -154,7 +154,7 @@ protected:
 
 struct GoldenCase {
     const char* name;
-    const char* source;   // under the source tree
+    const char* source;  // under the source tree
 };
 
 class PagesGoldenTest : public PagesTest, public ::testing::WithParamInterface<GoldenCase> {};
@@ -171,7 +171,7 @@ TEST_P(PagesGoldenTest, EveryLabelAndLineAsExpected)
     d.Label("lblInfo", formLoadGame->fileName);
     d.Label("lblBoardHomeid", r.board.homeId);
     d.Label("lblBoardHscore", r.board.homeScore);
-    d.Label("lblBoardPrdHdg", "Prd");   // the layout's own heading
+    d.Label("lblBoardPrdHdg", "Prd");  // the layout's own heading
     d.Label("lblBoardPrd", r.board.period);
     d.Label("lblBoardVisid", r.board.visId);
     d.Label("lblBoardVscore", r.board.visScore);
@@ -229,7 +229,7 @@ TEST_P(PagesGoldenTest, EveryLabelAndLineAsExpected)
     }
 
     d.Section("Scores/Penalties");
-    d.Label("lblScoringSummary", " Scoring summary");   // the layout's own heading
+    d.Label("lblScoringSummary", " Scoring summary");  // the layout's own heading
     d.List("lbScoringSummary", r.scoring.scoring);
     d.Table("lblHpens", "lbHpens", r.scoring.penalties[1]);
     d.Table("lblVpens", "lbVpens", r.scoring.penalties[0]);
@@ -265,7 +265,7 @@ TEST_F(PagesTest, PlayersWhoseKeysTieKeepTheFileOrderOnEveryPageAndRefresh)
     const struct {
         const char* uni;
         const char* name;
-        int goalieOrder;   // 0: no goalie
+        int goalieOrder;  // 0: no goalie
     } file[] = {{"8", "Ash", 2}, {"05", "Bly", 0}, {"8", "Cor", 1}, {"5", "Dun", 1}, {"3", "Eve", 0}};
     for (const auto& f : file) {
         // Claimed as the loader claims them, in the order of the file.

@@ -31,7 +31,7 @@ public:
     {
         static std::atomic<int> counter{0};
         dir_ = fs::temp_directory_path() /
-               ("fenwold-seasoncareer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("fenwold-seasoncareer-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -40,41 +40,41 @@ public:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    std::string Write(const std::string &name, const std::string &content) const
+    std::string Write(const std::string& name, const std::string& content) const
     {
         const fs::path file = dir_ / name;
         std::ofstream(file, std::ios::binary) << content;
         return file.string();
     }
-    std::string Path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
 private:
     fs::path dir_;
 };
 
-BoxLine GameLine(const char *name)
+BoxLine GameLine(const char* name)
 {
     BoxLine line{};
     CopyField(line.name, name);
     return line;
 }
 
-const BoxLine &SeasonItem(int team, int i)
+const BoxLine& SeasonItem(int team, int i)
 {
-    return *static_cast<const BoxLine *>(KepListGet(SeasonLists[team], i));
+    return *static_cast<const BoxLine*>(KepListGet(SeasonLists[team], i));
 }
 
-const CareerLine &CareerItem(int team, int i)
+const CareerLine& CareerItem(int team, int i)
 {
-    return *static_cast<const CareerLine *>(KepListGet(CareerLists[team], i));
+    return *static_cast<const CareerLine*>(KepListGet(CareerLists[team], i));
 }
 
-std::string Seas(const std::string &players)
+std::string Seas(const std::string& players)
 {
     return "<?xml version=\"1.0\"?>\r\n<lcseas team=\"T\">\r\n" + players + "</lcseas>\r\n";
 }
 
-std::string Car(const std::string &players)
+std::string Car(const std::string& players)
 {
     return "<?xml version=\"1.0\"?>\r\n<lccareer team=\"T\">\r\n" + players + "</lccareer>\r\n";
 }
@@ -109,36 +109,72 @@ TEST(SeasonValueForms, ClockSecondsAndWrap)
 
 TEST_F(SeasonTest, EveryAttributeLandsInItsField)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Pat Quorl\" gp=\"7\">\r\n"
-        " <shots g=\"1\" a=\"2\" pts=\"99\" sh=\"3\" sog=\"4\" ps=\"5\" psatt=\"6\"></shots>\r\n"
-        " <goaltype gw=\"7\" pp=\"8\" sh=\"9\" ua=\"10\" fg=\"11\" ot=\"12\" en=\"13\" hat=\"14\" gt=\"15\" so=\"16\"></goaltype>\r\n"
-        " <penalties number=\"17\" minutes=\"2:30\" minor=\"18\" major=\"19\" match=\"20\" fouls=\"21\"></penalties>\r\n"
-        " <misc facewon=\"22\" facelost=\"23\" facepct=\"99\" gb=\"24\" dc=\"25\" to=\"26\" ct=\"27\" minutes=\"28\" seconds=\"29\"></misc>\r\n"
-        " <goalie gp=\"99\" gs=\"99\" minutes=\"30:31\" ga=\"32\" saves=\"33\" savebyprd=\"34,35\" sho=\"36\" win=\"0\" loss=\"\" tie=\"7\""
-        " ppg=\"37\" shg=\"38\" eng=\"39\" fpg=\"40\" sog=\"41\"></goalie>\r\n"
-        "</player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Pat Quorl\" gp=\"7\">\r\n"
+                                                     " <shots g=\"1\" a=\"2\" pts=\"99\" sh=\"3\" sog=\"4\" ps=\"5\" psatt=\"6\"></shots>\r\n"
+                                                     " <goaltype gw=\"7\" pp=\"8\" sh=\"9\" ua=\"10\" fg=\"11\" ot=\"12\" en=\"13\" hat=\"14\" gt=\"15\" so=\"16\"></goaltype>\r\n"
+                                                     " <penalties number=\"17\" minutes=\"2:30\" minor=\"18\" major=\"19\" match=\"20\" fouls=\"21\"></penalties>\r\n"
+                                                     " <misc facewon=\"22\" facelost=\"23\" facepct=\"99\" gb=\"24\" dc=\"25\" to=\"26\" ct=\"27\" minutes=\"28\" seconds=\"29\"></misc>\r\n"
+                                                     " <goalie gp=\"99\" gs=\"99\" minutes=\"30:31\" ga=\"32\" saves=\"33\" savebyprd=\"34,35\" sho=\"36\" win=\"0\" loss=\"\" tie=\"7\""
+                                                     " ppg=\"37\" shg=\"38\" eng=\"39\" fpg=\"40\" sog=\"41\"></goalie>\r\n"
+                                                     "</player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
-    const BoxLine &s = SeasonItem(0, 0);
+    const BoxLine& s = SeasonItem(0, 0);
     EXPECT_STREQ(s.name, "Pat Quorl");
     EXPECT_STREQ(s.uni, "");
     EXPECT_EQ(s.gp, 7);
     EXPECT_EQ(s.gs, 0);
     const std::vector<std::pair<int, int>> fields = {
-        {s.goals, 1}, {s.assists, 2}, {s.shots, 3}, {s.shotsOnGoal, 4}, {s.penaltyShotGoals, 5},
-        {s.penaltyShotAttempts, 6}, {s.gameWinningGoals, 7}, {s.powerPlayGoals, 8},
-        {s.shortHandedGoals, 9}, {s.unassistedGoals, 10}, {s.firstGoals, 11}, {s.overtimeGoals, 12},
-        {s.emptyNetGoals, 13}, {s.hatTricks, 14}, {s.gameTyingGoals, 15}, {s.shootoutGoals, 16},
-        {s.penaltyCount, 17}, {s.penaltySeconds, 150}, {s.minorPenalties, 18}, {s.majorPenalties, 19},
-        {s.matchPenalties, 20}, {s.fouls, 21}, {s.faceoffsWon, 22}, {s.faceoffsLost, 23},
-        {s.faceoffs, 45}, {s.groundBalls, 24}, {s.drawControls, 25}, {s.turnovers, 26},
-        {s.causedTurnovers, 27}, {s.minutesPlayed, 28}, {s.secondsPlayed, 29}, {s.goalieMinutes, 30},
-        {s.goalieSeconds, 31}, {s.goalsAgainst, 32}, {s.saves, 33}, {s.savesByPeriod[0], 34},
-        {s.savesByPeriod[1], 35}, {s.savesByPeriod[2], 0}, {s.shutouts, 36}, {s.wins, 1},
-        {s.losses, 1}, {s.ties, 1}, {s.powerPlayGoalsAgainst, 37}, {s.shortHandedGoalsAgainst, 38},
-        {s.emptyNetGoalsAgainst, 39}, {s.freePositionGoalsAgainst, 40}, {s.shotsFaced, 41},
-        {s.freePositionShots, 0}, {s.freePositionGoals, 0}, {s.firstGoalieChange, 0},
+        {s.goals, 1},
+        {s.assists, 2},
+        {s.shots, 3},
+        {s.shotsOnGoal, 4},
+        {s.penaltyShotGoals, 5},
+        {s.penaltyShotAttempts, 6},
+        {s.gameWinningGoals, 7},
+        {s.powerPlayGoals, 8},
+        {s.shortHandedGoals, 9},
+        {s.unassistedGoals, 10},
+        {s.firstGoals, 11},
+        {s.overtimeGoals, 12},
+        {s.emptyNetGoals, 13},
+        {s.hatTricks, 14},
+        {s.gameTyingGoals, 15},
+        {s.shootoutGoals, 16},
+        {s.penaltyCount, 17},
+        {s.penaltySeconds, 150},
+        {s.minorPenalties, 18},
+        {s.majorPenalties, 19},
+        {s.matchPenalties, 20},
+        {s.fouls, 21},
+        {s.faceoffsWon, 22},
+        {s.faceoffsLost, 23},
+        {s.faceoffs, 45},
+        {s.groundBalls, 24},
+        {s.drawControls, 25},
+        {s.turnovers, 26},
+        {s.causedTurnovers, 27},
+        {s.minutesPlayed, 28},
+        {s.secondsPlayed, 29},
+        {s.goalieMinutes, 30},
+        {s.goalieSeconds, 31},
+        {s.goalsAgainst, 32},
+        {s.saves, 33},
+        {s.savesByPeriod[0], 34},
+        {s.savesByPeriod[1], 35},
+        {s.savesByPeriod[2], 0},
+        {s.shutouts, 36},
+        {s.wins, 1},
+        {s.losses, 1},
+        {s.ties, 1},
+        {s.powerPlayGoalsAgainst, 37},
+        {s.shortHandedGoalsAgainst, 38},
+        {s.emptyNetGoalsAgainst, 39},
+        {s.freePositionGoalsAgainst, 40},
+        {s.shotsFaced, 41},
+        {s.freePositionShots, 0},
+        {s.freePositionGoals, 0},
+        {s.firstGoalieChange, 0},
     };
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].first, fields[i].second) << "row " << i;
 }
@@ -146,7 +182,7 @@ TEST_F(SeasonTest, EveryAttributeLandsInItsField)
 TEST_F(SeasonTest, NamesOfElementsAndAttributesInAnyCase)
 {
     const std::string path = dir.Write("s.xml",
-        "<LCSEAS><PLAYER Name=\"Pat Quorl\" GP=\"3\"><Shots G=\"4\"></SHOTS></Player></LcSeas>");
+                                       "<LCSEAS><PLAYER Name=\"Pat Quorl\" GP=\"3\"><Shots G=\"4\"></SHOTS></Player></LcSeas>");
     EXPECT_TRUE(season.LoadSeason(1, path));
     ASSERT_EQ(KepListCount(SeasonLists[1]), 1);
     EXPECT_STREQ(SeasonItem(1, 0).name, "Pat Quorl");
@@ -156,9 +192,8 @@ TEST_F(SeasonTest, NamesOfElementsAndAttributesInAnyCase)
 
 TEST_F(SeasonTest, SelfClosingElementsStoreNothing)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Ann Brisk\" gp=\"4\"/>\r\n"
-        "<player name=\"Pat Quorl\" gp=\"5\"><shots g=\"9\"/><misc gb=\"2\"></misc></player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Ann Brisk\" gp=\"4\"/>\r\n"
+                                                     "<player name=\"Pat Quorl\" gp=\"5\"><shots g=\"9\"/><misc gb=\"2\"></misc></player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
     EXPECT_STREQ(SeasonItem(0, 0).name, "Pat Quorl");
@@ -170,12 +205,19 @@ TEST_F(SeasonTest, SelfClosingElementsStoreNothing)
 
 TEST_F(SeasonTest, PenaltyMinutesForms)
 {
-    const struct { const char *minutes; int seconds; } cases[] = {
-        {"2:30", 150}, {"5", 300}, {"", 0}, {"0:45", 45}, {"3:", 180}, {":30", 0},
+    const struct {
+        const char* minutes;
+        int seconds;
+    } cases[] = {
+        {"2:30", 150},
+        {"5", 300},
+        {"", 0},
+        {"0:45", 45},
+        {"3:", 180},
+        {":30", 0},
     };
-    for (const auto &c : cases) {
-        const std::string path = dir.Write("p.xml", Seas(
-            std::string("<player name=\"A B\"><penalties minutes=\"") + c.minutes + "\"></penalties></player>"));
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("p.xml", Seas(std::string("<player name=\"A B\"><penalties minutes=\"") + c.minutes + "\"></penalties></player>"));
         ASSERT_TRUE(season.LoadSeason(0, path));
         ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
         EXPECT_EQ(SeasonItem(0, 0).penaltySeconds, c.seconds) << c.minutes;
@@ -184,7 +226,10 @@ TEST_F(SeasonTest, PenaltyMinutesForms)
 
 TEST_F(SeasonTest, SavesByPeriodListsAndNothingWrittenPastNine)
 {
-    const struct { const char *list; std::vector<int> saves; } cases[] = {
+    const struct {
+        const char* list;
+        std::vector<int> saves;
+    } cases[] = {
         {"3,4,5", {3, 4, 5, 0, 0, 0, 0, 0, 0}},
         {"3,,5", {3, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"3,4,", {3, 4, 0, 0, 0, 0, 0, 0, 0}},
@@ -192,15 +237,13 @@ TEST_F(SeasonTest, SavesByPeriodListsAndNothingWrittenPastNine)
         {"", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"1,2,3,4,5,6,7,8,9,10,11,12", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         // The field after the nine periods is set first: a tenth item written
         // past the room would overwrite it.
-        const std::string path = dir.Write("g.xml", Seas(
-            std::string("<player name=\"A B\"><goalie ppg=\"77\" savebyprd=\"") + c.list +
-            "\"></goalie></player>"));
+        const std::string path = dir.Write("g.xml", Seas(std::string("<player name=\"A B\"><goalie ppg=\"77\" savebyprd=\"") + c.list + "\"></goalie></player>"));
         ASSERT_TRUE(season.LoadSeason(0, path));
         ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
-        const BoxLine &s = SeasonItem(0, 0);
+        const BoxLine& s = SeasonItem(0, 0);
         for (int p = 0; p < 9; ++p) EXPECT_EQ(s.savesByPeriod[p], c.saves[p]) << c.list << " period " << p + 1;
         EXPECT_EQ(s.powerPlayGoalsAgainst, 77) << c.list;
         EXPECT_EQ(s.saves, 0) << c.list;
@@ -209,9 +252,8 @@ TEST_F(SeasonTest, SavesByPeriodListsAndNothingWrittenPastNine)
 
 TEST_F(SeasonTest, LongValuesAreCutToTheirField)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Bartholomew Featherstonehaugh-Smythe\" gp=\"300\"></player>\r\n"
-        "<player name=\"Next Player\" gp=\"-1\"></player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Bartholomew Featherstonehaugh-Smythe\" gp=\"300\"></player>\r\n"
+                                                     "<player name=\"Next Player\" gp=\"-1\"></player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     ASSERT_EQ(KepListCount(SeasonLists[0]), 2);
     EXPECT_STREQ(SeasonItem(0, 0).name, "Bartholomew Feathers");
@@ -226,8 +268,7 @@ TEST_F(SeasonTest, LongValuesAreCutToTheirField)
 
 TEST_F(SeasonTest, ValuesAreEntityDecoded)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Jo &amp; Co Quorl\" gp=\"&#50;\"><shots g=\"&#x33;\"></shots></player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Jo &amp; Co Quorl\" gp=\"&#50;\"><shots g=\"&#x33;\"></shots></player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
     EXPECT_STREQ(SeasonItem(0, 0).name, "Jo & Co Quorl");
@@ -238,7 +279,7 @@ TEST_F(SeasonTest, ValuesAreEntityDecoded)
 TEST_F(SeasonTest, Utf8FileMatchesAWindows1252GameName)
 {
     const std::string path = dir.Write("s.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lcseas><player name=\"Zo\xC3\xAB Quill\" gp=\"2\"></player></lcseas>");
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lcseas><player name=\"Zo\xC3\xAB Quill\" gp=\"2\"></player></lcseas>");
     ASSERT_TRUE(season.LoadSeason(0, path));
     BoxLine result{};
     EXPECT_TRUE(season.GetSeasonLine(0, GameLine("Zo\xEB Quill"), result));
@@ -247,9 +288,8 @@ TEST_F(SeasonTest, Utf8FileMatchesAWindows1252GameName)
 
 TEST_F(SeasonTest, TotalsAreNotStored)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Pat Quorl\" gp=\"3\"><shots g=\"2\"></shots></player>\r\n"
-        "<totals><shots g=\"150\"></shots></totals>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Pat Quorl\" gp=\"3\"><shots g=\"2\"></shots></player>\r\n"
+                                                     "<totals><shots g=\"150\"></shots></totals>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     ASSERT_EQ(KepListCount(SeasonLists[0]), 1);
     EXPECT_EQ(SeasonItem(0, 0).goals, 2);
@@ -262,7 +302,7 @@ TEST_F(SeasonTest, TotalsAreNotStored)
 TEST_F(SeasonTest, FileWithoutEndTagReturnsFalseAndKeepsItsLines)
 {
     const std::string path = dir.Write("cut.xml",
-        "<lcseas><player name=\"Pat Quorl\" gp=\"3\"></player><player name=\"Ann Brisk\" gp=\"4\"></player><player name=\"Cut Sh");
+                                       "<lcseas><player name=\"Pat Quorl\" gp=\"3\"></player><player name=\"Ann Brisk\" gp=\"4\"></player><player name=\"Cut Sh");
     EXPECT_FALSE(season.LoadSeason(0, path));
     EXPECT_EQ(KepListCount(SeasonLists[0]), 2);
     BoxLine result{};
@@ -284,7 +324,7 @@ TEST_F(SeasonTest, MissingFileEmptiesOnlyThatTeam)
 
 // A file that is there but cannot be read: the error leaves LoadSeason with
 // its message, after the list was emptied.
-std::string UnreadableFile(const TempDir &dir)
+std::string UnreadableFile(const TempDir& dir)
 {
     if (::geteuid() != 0) {
         std::string path = dir.Write("locked.xml", "<lcseas></lcseas>");
@@ -304,7 +344,7 @@ TEST_F(SeasonTest, UnreadableFileThrowsAfterEmptyingTheList)
     try {
         season.LoadSeason(0, path);
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error &e) {
+    } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_EQ(KepListCount(SeasonLists[0]), 0);
@@ -313,7 +353,7 @@ TEST_F(SeasonTest, UnreadableFileThrowsAfterEmptyingTheList)
 TEST_F(SeasonTest, FileOfLoneCarriageReturnsLoads)
 {
     const std::string path = dir.Write("cr.xml",
-        "<lcseas>\r<player\rname=\"Pat Quorl\"\rgp=\"3\"></player>\r</lcseas>\r");
+                                       "<lcseas>\r<player\rname=\"Pat Quorl\"\rgp=\"3\"></player>\r</lcseas>\r");
     EXPECT_TRUE(season.LoadSeason(0, path));
     EXPECT_EQ(KepListCount(SeasonLists[0]), 1);
 }
@@ -322,21 +362,29 @@ TEST_F(SeasonTest, FileOfLoneCarriageReturnsLoads)
 
 TEST_F(SeasonTest, FoundByNameKeyWhicheverWayTheNameIsWritten)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Quorl, Pat\" gp=\"1\"></player>\r\n"
-        "<player name=\"Ann Brisk\" gp=\"2\"></player>\r\n"
-        "<player name=\"P. Tull\" gp=\"3\"></player>\r\n"
-        "<player name=\"Quorl, Pat Ann\" gp=\"4\"></player>\r\n"
-        "<player name=\"Brisk, Ann\" gp=\"5\"></player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Quorl, Pat\" gp=\"1\"></player>\r\n"
+                                                     "<player name=\"Ann Brisk\" gp=\"2\"></player>\r\n"
+                                                     "<player name=\"P. Tull\" gp=\"3\"></player>\r\n"
+                                                     "<player name=\"Quorl, Pat Ann\" gp=\"4\"></player>\r\n"
+                                                     "<player name=\"Brisk, Ann\" gp=\"5\"></player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
-    const struct { const char *game; int gp; } cases[] = {
-        {"Pat Quorl", 1},       {"PAT QUORL   ", 1},   {"quorl,pat", 1},
-        {"Brisk, Ann", 2},      {"Ann Brisk", 2},      // the first of two equal keys wins
-        {"P.Tull", 3},          {"Tull, P.", 3},
-        {"Quorl, Pat Ann", 4},  {"Pat Ann Quorl", 0},  // middle name first: another key
-        {"Ann Quorl", 0},       {"", 0},
+    const struct {
+        const char* game;
+        int gp;
+    } cases[] = {
+        {"Pat Quorl", 1},
+        {"PAT QUORL   ", 1},
+        {"quorl,pat", 1},
+        {"Brisk, Ann", 2},
+        {"Ann Brisk", 2},  // the first of two equal keys wins
+        {"P.Tull", 3},
+        {"Tull, P.", 3},
+        {"Quorl, Pat Ann", 4},
+        {"Pat Ann Quorl", 0},  // middle name first: another key
+        {"Ann Quorl", 0},
+        {"", 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         BoxLine result{};
         const bool found = season.GetSeasonLine(0, GameLine(c.game), result);
         EXPECT_EQ(found, c.gp != 0) << c.game;
@@ -408,12 +456,11 @@ TEST(AddStoredLine, EveryCounterAddedExceptSavesByPeriodAndFirstGoalieChange)
 
 TEST_F(SeasonTest, SeasonLineIsGameLinePlusSeasonFigures)
 {
-    const std::string path = dir.Write("s.xml", Seas(
-        "<player name=\"Quorl, Pat\" gp=\"200\">\r\n"
-        " <shots g=\"10\" a=\"4\" sh=\"30\"></shots>\r\n"
-        " <misc facewon=\"5\" facelost=\"3\" minutes=\"400\" seconds=\"50\"></misc>\r\n"
-        " <goalie minutes=\"300:40\" saves=\"90\" savebyprd=\"20,30,40\"></goalie>\r\n"
-        "</player>\r\n"));
+    const std::string path = dir.Write("s.xml", Seas("<player name=\"Quorl, Pat\" gp=\"200\">\r\n"
+                                                     " <shots g=\"10\" a=\"4\" sh=\"30\"></shots>\r\n"
+                                                     " <misc facewon=\"5\" facelost=\"3\" minutes=\"400\" seconds=\"50\"></misc>\r\n"
+                                                     " <goalie minutes=\"300:40\" saves=\"90\" savebyprd=\"20,30,40\"></goalie>\r\n"
+                                                     "</player>\r\n"));
     ASSERT_TRUE(season.LoadSeason(0, path));
     BoxLine game = GameLine("Pat Quorl");
     CopyField(game.uni, "12");
@@ -458,18 +505,17 @@ TEST_F(SeasonTest, SeasonLineIsGameLinePlusSeasonFigures)
 
 TEST_F(CareerTest, OnlyTheFiguresAfterTheLastTotalRowAreKept)
 {
-    const std::string path = dir.Write("c.xml", Car(
-        "<player name=\"Pat Quorl\" school_year=\"SR\">\r\n"
-        " <shots g=\"90\"></shots>\r\n"  // before the first row: skipped
-        " <stats year=\"2012\" gp=\"10\" gs=\"8\"></stats><shots g=\"4\" sh=\"20\"></shots><misc gb=\"7\"></misc>\r\n"
-        " <stats year=\"2013\" gp=\"12\" gs=\"11\"></stats><shots g=\"6\" sh=\"25\"></shots><misc gb=\"9\"></misc>\r\n"
-        " <stats year=\"TOTAL\" gp=\"22\" gs=\"19\"></stats><shots g=\"10\" sh=\"45\"></shots>\r\n"
-        " <goaltype pp=\"3\"></goaltype><cautions number=\"2\" minutes=\"4:00\" fouls=\"5\"></cautions>\r\n"
-        " <misc gb=\"16\" facewon=\"5\" facelost=\"3\"></misc><goalie saves=\"11\" win=\"\"></goalie>\r\n"
-        "</player>\r\n"));
+    const std::string path = dir.Write("c.xml", Car("<player name=\"Pat Quorl\" school_year=\"SR\">\r\n"
+                                                    " <shots g=\"90\"></shots>\r\n"  // before the first row: skipped
+                                                    " <stats year=\"2012\" gp=\"10\" gs=\"8\"></stats><shots g=\"4\" sh=\"20\"></shots><misc gb=\"7\"></misc>\r\n"
+                                                    " <stats year=\"2013\" gp=\"12\" gs=\"11\"></stats><shots g=\"6\" sh=\"25\"></shots><misc gb=\"9\"></misc>\r\n"
+                                                    " <stats year=\"TOTAL\" gp=\"22\" gs=\"19\"></stats><shots g=\"10\" sh=\"45\"></shots>\r\n"
+                                                    " <goaltype pp=\"3\"></goaltype><cautions number=\"2\" minutes=\"4:00\" fouls=\"5\"></cautions>\r\n"
+                                                    " <misc gb=\"16\" facewon=\"5\" facelost=\"3\"></misc><goalie saves=\"11\" win=\"\"></goalie>\r\n"
+                                                    "</player>\r\n"));
     career.LoadCareer(0, path);
     ASSERT_EQ(KepListCount(CareerLists[0]), 1);
-    const CareerLine &c = CareerItem(0, 0);
+    const CareerLine& c = CareerItem(0, 0);
     EXPECT_STREQ(c.year, "TOTAL");
     EXPECT_STREQ(c.line.name, "Pat Quorl");
     EXPECT_EQ(c.line.gp, 22);
@@ -505,35 +551,46 @@ TEST_F(CareerTest, OnlyTheFiguresAfterTheLastTotalRowAreKept)
 TEST_F(CareerTest, WhichPlayersGetALine)
 {
     const std::string path = dir.Write("c.xml", Car(
-        // TOTAL first, then another year: the row in effect at the end tag decides
-        "<player name=\"Ann Early\"><stats year=\"TOTAL\" gp=\"9\"></stats><stats year=\"2013\" gp=\"4\"></stats></player>\r\n"
-        // no TOTAL row at all
-        "<player name=\"Bo None\"><stats year=\"2012\" gp=\"5\"></stats></player>\r\n"
-        // "Total" is an ordinary year: case counts
-        "<player name=\"Cy Case\"><stats year=\"Total\" gp=\"6\"></stats></player>\r\n"
-        // neither do blanks
-        "<player name=\"Di Blank\"><stats year=\"TOTAL \" gp=\"6\"></stats></player>\r\n"
-        // a TOTAL row without gp or gs keeps the earlier rows' values
-        "<player name=\"Ed Carry\"><stats year=\"2012\" gp=\"7\" gs=\"6\"></stats><stats year=\"2013\" gp=\"8\"></stats>"
-        "<stats year=\"TOTAL\"></stats></player>\r\n"
-        // a row without a year keeps the year in effect
-        "<player name=\"Fay Keep\"><stats year=\"TOTAL\" gp=\"3\"></stats><stats gp=\"11\"></stats><shots g=\"2\"></shots></player>\r\n"
-        // a year past its room is cut, and the cut text is not TOTAL
-        "<player name=\"Gus Long\"><stats year=\"TOTAL-CAREER-ALL\" gp=\"2\"></stats></player>\r\n"
-        // self-closing: nothing read, nothing stored
-        "<player name=\"Hal Shut\"/>\r\n"
-        "<player name=\"Ivy Last\"><stats year=\"TOTAL\" gp=\"300\" gs=\"257\"/></player>\r\n"));
+                                                    // TOTAL first, then another year: the row in effect at the end tag decides
+                                                    "<player name=\"Ann Early\"><stats year=\"TOTAL\" gp=\"9\"></stats><stats year=\"2013\" gp=\"4\"></stats></player>\r\n"
+                                                    // no TOTAL row at all
+                                                    "<player name=\"Bo None\"><stats year=\"2012\" gp=\"5\"></stats></player>\r\n"
+                                                    // "Total" is an ordinary year: case counts
+                                                    "<player name=\"Cy Case\"><stats year=\"Total\" gp=\"6\"></stats></player>\r\n"
+                                                    // neither do blanks
+                                                    "<player name=\"Di Blank\"><stats year=\"TOTAL \" gp=\"6\"></stats></player>\r\n"
+                                                    // a TOTAL row without gp or gs keeps the earlier rows' values
+                                                    "<player name=\"Ed Carry\"><stats year=\"2012\" gp=\"7\" gs=\"6\"></stats><stats year=\"2013\" gp=\"8\"></stats>"
+                                                    "<stats year=\"TOTAL\"></stats></player>\r\n"
+                                                    // a row without a year keeps the year in effect
+                                                    "<player name=\"Fay Keep\"><stats year=\"TOTAL\" gp=\"3\"></stats><stats gp=\"11\"></stats><shots g=\"2\"></shots></player>\r\n"
+                                                    // a year past its room is cut, and the cut text is not TOTAL
+                                                    "<player name=\"Gus Long\"><stats year=\"TOTAL-CAREER-ALL\" gp=\"2\"></stats></player>\r\n"
+                                                    // self-closing: nothing read, nothing stored
+                                                    "<player name=\"Hal Shut\"/>\r\n"
+                                                    "<player name=\"Ivy Last\"><stats year=\"TOTAL\" gp=\"300\" gs=\"257\"/></player>\r\n"));
     career.LoadCareer(1, path);
-    const struct { const char *name; bool found; int gp; int gs; } cases[] = {
-        {"Ann Early", false, 0, 0}, {"Bo None", false, 0, 0},  {"Cy Case", false, 0, 0},
-        {"Di Blank", false, 0, 0},  {"Ed Carry", true, 8, 6},  {"Fay Keep", true, 11, 0},
-        {"Gus Long", false, 0, 0},  {"Hal Shut", false, 0, 0}, {"Ivy Last", false, 0, 0},
+    const struct {
+        const char* name;
+        bool found;
+        int gp;
+        int gs;
+    } cases[] = {
+        {"Ann Early", false, 0, 0},
+        {"Bo None", false, 0, 0},
+        {"Cy Case", false, 0, 0},
+        {"Di Blank", false, 0, 0},
+        {"Ed Carry", true, 8, 6},
+        {"Fay Keep", true, 11, 0},
+        {"Gus Long", false, 0, 0},
+        {"Hal Shut", false, 0, 0},
+        {"Ivy Last", false, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         BoxLine result{};
         ASSERT_EQ(career.GetCareerLine(1, GameLine(c.name), result), c.found) << c.name;
         if (!c.found) continue;
-        const CareerLine *stored = nullptr;
+        const CareerLine* stored = nullptr;
         for (int i = 0; i < KepListCount(CareerLists[1]); ++i)
             if (std::strcmp(CareerItem(1, i).line.name, c.name) == 0) stored = &CareerItem(1, i);
         ASSERT_NE(stored, nullptr) << c.name;
@@ -546,8 +603,7 @@ TEST_F(CareerTest, WhichPlayersGetALine)
 
 TEST_F(CareerTest, GamesPlayedAndStartedKeepTheirLowBits)
 {
-    const std::string path = dir.Write("c.xml", Car(
-        "<player name=\"Ivy Last\"><stats year=\"TOTAL\" gp=\"300\" gs=\"257\"></stats></player>\r\n"));
+    const std::string path = dir.Write("c.xml", Car("<player name=\"Ivy Last\"><stats year=\"TOTAL\" gp=\"300\" gs=\"257\"></stats></player>\r\n"));
     career.LoadCareer(0, path);
     ASSERT_EQ(KepListCount(CareerLists[0]), 1);
     EXPECT_EQ(CareerItem(0, 0).line.gp, 44);
@@ -556,12 +612,11 @@ TEST_F(CareerTest, GamesPlayedAndStartedKeepTheirLowBits)
 
 TEST_F(CareerTest, NamesWithUnderscoresAreReadAndUnknownOnesIgnored)
 {
-    const std::string path = dir.Write("c.xml", Car(
-        "<player name=\"Pat Quorl\" school_year=\"SR\" home_town=\"Fenwick\">\r\n"
-        " <stats year=\"TOTAL\" gp=\"5\" gs_pct=\"80\"></stats>\r\n"
-        " <per_game g=\"9\"></per_game>\r\n"
-        " <shots g=\"3\" shot_pct=\"0.2\"></shots>\r\n"
-        "</player>\r\n"));
+    const std::string path = dir.Write("c.xml", Car("<player name=\"Pat Quorl\" school_year=\"SR\" home_town=\"Fenwick\">\r\n"
+                                                    " <stats year=\"TOTAL\" gp=\"5\" gs_pct=\"80\"></stats>\r\n"
+                                                    " <per_game g=\"9\"></per_game>\r\n"
+                                                    " <shots g=\"3\" shot_pct=\"0.2\"></shots>\r\n"
+                                                    "</player>\r\n"));
     career.LoadCareer(0, path);
     ASSERT_EQ(KepListCount(CareerLists[0]), 1);
     EXPECT_EQ(CareerItem(0, 0).line.gp, 5);
@@ -572,9 +627,8 @@ TEST_F(CareerTest, NamesWithUnderscoresAreReadAndUnknownOnesIgnored)
 // or such a player never gets his career line.
 TEST_F(CareerTest, PlayerAndRowValuesAreEntityDecoded)
 {
-    const std::string path = dir.Write("c.xml", Car(
-        "<player name=\"Jo &amp; Co Quorl\"><stats year=\"TOTAL\" gp=\"4\"></stats><shots g=\"2\"></shots></player>\r\n"
-        "<player name=\"Ann D&#39;Arcy\"><stats year=\"TOT&#65;L\" gp=\"&#55;\"></stats></player>\r\n"));
+    const std::string path = dir.Write("c.xml", Car("<player name=\"Jo &amp; Co Quorl\"><stats year=\"TOTAL\" gp=\"4\"></stats><shots g=\"2\"></shots></player>\r\n"
+                                                    "<player name=\"Ann D&#39;Arcy\"><stats year=\"TOT&#65;L\" gp=\"&#55;\"></stats></player>\r\n"));
     career.LoadCareer(0, path);
     ASSERT_EQ(KepListCount(CareerLists[0]), 2);
     EXPECT_STREQ(CareerItem(0, 0).line.name, "Jo & Co Quorl");
@@ -589,8 +643,8 @@ TEST_F(CareerTest, PlayerAndRowValuesAreEntityDecoded)
 TEST_F(CareerTest, CutShortMissingAndUnreadableFiles)
 {
     const std::string cut = dir.Write("cut.xml",
-        "<lccareer><player name=\"Pat Quorl\"><stats year=\"TOTAL\" gp=\"3\"></stats></player>"
-        "<player name=\"Ann Brisk\"><stats year=\"TOTAL\" gp=\"4\"></stats></pla");
+                                      "<lccareer><player name=\"Pat Quorl\"><stats year=\"TOTAL\" gp=\"3\"></stats></player>"
+                                      "<player name=\"Ann Brisk\"><stats year=\"TOTAL\" gp=\"4\"></stats></pla");
     career.LoadCareer(0, cut);
     BoxLine result{};
     EXPECT_TRUE(career.GetCareerLine(0, GameLine("Pat Quorl"), result));
@@ -607,7 +661,7 @@ TEST_F(CareerTest, CutShortMissingAndUnreadableFiles)
     try {
         career.LoadCareer(1, path);
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error &e) {
+    } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_EQ(KepListCount(CareerLists[1]), 0);
@@ -615,8 +669,7 @@ TEST_F(CareerTest, CutShortMissingAndUnreadableFiles)
 
 TEST_F(CareerTest, PlayerNotInFileLeavesResultUntouched)
 {
-    const std::string path = dir.Write("c.xml", Car(
-        "<player name=\"Pat Quorl\"><stats year=\"TOTAL\" gp=\"3\"></stats></player>"));
+    const std::string path = dir.Write("c.xml", Car("<player name=\"Pat Quorl\"><stats year=\"TOTAL\" gp=\"3\"></stats></player>"));
     career.LoadCareer(0, path);
     BoxLine result;
     std::memset(&result, 0xA5, sizeof result);
@@ -636,13 +689,13 @@ protected:
         runPaths.workFileName = "1.xml";
         ASSERT_TRUE(game.LoadGameFile(Sample("lcgame.xml")));
     }
-    static std::string Sample(const char *name)
+    static std::string Sample(const char* name)
     {
         return std::string(FENWOLD_SOURCE_DIR) + "/data/samples/" + name;
     }
-    const BoxLine *Roster(int team, const char *name)
+    const BoxLine* Roster(int team, const char* name)
     {
-        for (const BoxLine &line : gameRecord.rosters[team])
+        for (const BoxLine& line : gameRecord.rosters[team])
             if (std::strcmp(line.name, name) == 0) return &line;
         return nullptr;
     }
@@ -659,7 +712,7 @@ TEST_F(SampleTest, EveryRosterPlayerHasASeasonLine)
     ASSERT_TRUE(season.LoadSeason(1, Sample("hseas.xml")));
     for (int team = 0; team < 2; ++team) {
         int found = 0;
-        for (const BoxLine &line : gameRecord.rosters[team]) {
+        for (const BoxLine& line : gameRecord.rosters[team]) {
             if (IsBlank(line.name)) continue;
             BoxLine result{};
             EXPECT_TRUE(season.GetSeasonLine(team, line, result)) << line.name;
@@ -671,7 +724,7 @@ TEST_F(SampleTest, EveryRosterPlayerHasASeasonLine)
     }
 
     // "Ashdale, Corwin" in the season file: gp 8, g 15, a 5, sh 26.
-    const BoxLine *ashdale = Roster(0, "Corwin Ashdale");
+    const BoxLine* ashdale = Roster(0, "Corwin Ashdale");
     ASSERT_NE(ashdale, nullptr);
     BoxLine result{};
     ASSERT_TRUE(season.GetSeasonLine(0, *ashdale, result));
@@ -682,7 +735,7 @@ TEST_F(SampleTest, EveryRosterPlayerHasASeasonLine)
     EXPECT_EQ(result.fouls, ashdale->fouls + 7);
 
     // A goalie: game saves by period do not reach the season line.
-    const BoxLine *teague = Roster(0, "Brannock Teague");
+    const BoxLine* teague = Roster(0, "Brannock Teague");
     ASSERT_NE(teague, nullptr);
     ASSERT_NE(teague->firstGoalieChange, 0);
     ASSERT_TRUE(season.GetSeasonLine(0, *teague, result));
@@ -699,7 +752,7 @@ TEST_F(SampleTest, CareerLinesOnlyForPlayersWithATotalRow)
     career.LoadCareer(1, Sample("hcar.xml"));
     for (int team = 0; team < 2; ++team) {
         int found = 0, missing = 0;
-        for (const BoxLine &line : gameRecord.rosters[team]) {
+        for (const BoxLine& line : gameRecord.rosters[team]) {
             if (IsBlank(line.name)) continue;
             BoxLine result{};
             (career.GetCareerLine(team, line, result) ? found : missing)++;
@@ -708,12 +761,12 @@ TEST_F(SampleTest, CareerLinesOnlyForPlayersWithATotalRow)
         EXPECT_EQ(missing, 4) << team;
     }
     BoxLine result{};
-    const BoxLine *pole = Roster(0, "Garrick Pole");
+    const BoxLine* pole = Roster(0, "Garrick Pole");
     ASSERT_NE(pole, nullptr);
     EXPECT_FALSE(career.GetCareerLine(0, *pole, result));
 
     // Dace Merriot's TOTAL row: gp 40, gs 34, g 55, a 34, sh 156, gb 118.
-    const BoxLine *merriot = Roster(0, "Dace Merriot");
+    const BoxLine* merriot = Roster(0, "Dace Merriot");
     ASSERT_NE(merriot, nullptr);
     ASSERT_TRUE(career.GetCareerLine(0, *merriot, result));
     EXPECT_EQ(result.gp, merriot->gp + 40);

@@ -16,19 +16,19 @@ struct Recorder {
     TickXMLp parser;
     std::vector<std::string> events;
 
-    explicit Recorder(const std::string &extraNameChars = "")
+    explicit Recorder(const std::string& extraNameChars = "")
     {
         parser.ExtraNameChars = extraNameChars;
-        parser.OnBeginElement = [this](TickXMLp &s, const std::string &n) { Add("B:", s, n); };
-        parser.OnEmptyElement = [this](TickXMLp &s, const std::string &n) { Add("S:", s, n); };
-        parser.OnEndElement = [this](TickXMLp &s, const std::string &n) {
+        parser.OnBeginElement = [this](TickXMLp& s, const std::string& n) { Add("B:", s, n); };
+        parser.OnEmptyElement = [this](TickXMLp& s, const std::string& n) { Add("S:", s, n); };
+        parser.OnEndElement = [this](TickXMLp& s, const std::string& n) {
             EXPECT_EQ(s.GetAttrCount(), 0);
             EXPECT_EQ(s.GetAttrName(1), "");
             events.push_back("E:" + n);
         };
     }
 
-    void Add(const char *kind, TickXMLp &s, const std::string &name)
+    void Add(const char* kind, TickXMLp& s, const std::string& name)
     {
         std::string e = kind + name;
         int count = s.GetAttrCount();
@@ -46,12 +46,12 @@ struct Recorder {
     std::string Joined() const
     {
         std::string out;
-        for (const auto &e : events) out += (out.empty() ? "" : " ") + e;
+        for (const auto& e : events) out += (out.empty() ? "" : " ") + e;
         return out;
     }
 };
 
-std::string Events(std::string_view doc, const std::string &extraNameChars = "")
+std::string Events(std::string_view doc, const std::string& extraNameChars = "")
 {
     Recorder r(extraNameChars);
     r.parser.SetInputText(doc);
@@ -60,13 +60,13 @@ std::string Events(std::string_view doc, const std::string &extraNameChars = "")
 }
 
 struct Case {
-    const char *doc;
-    const char *events;
+    const char* doc;
+    const char* events;
 };
 
-void RunTable(const std::vector<Case> &cases, const std::string &extraNameChars = "")
+void RunTable(const std::vector<Case>& cases, const std::string& extraNameChars = "")
 {
-    for (const Case &c : cases) EXPECT_EQ(Events(c.doc, extraNameChars), c.events) << "document: " << c.doc;
+    for (const Case& c : cases) EXPECT_EQ(Events(c.doc, extraNameChars), c.events) << "document: " << c.doc;
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ TEST(XmlParser, MalformedTagsAreSkipped)
 
 TEST(XmlParser, ExtraNameChars)
 {
-    const char *doc = "<player_list><goalie_change save_pct=\"50\"/></player_list><ok/>";
+    const char* doc = "<player_list><goalie_change save_pct=\"50\"/></player_list><ok/>";
     EXPECT_EQ(Events(doc), "S:ok");
     EXPECT_EQ(Events(doc, "_"), "B:player_list S:goalie_change[save_pct=50] E:player_list S:ok");
     EXPECT_EQ(Events("<_a/>", "_"), "S:_a");
@@ -162,8 +162,12 @@ TEST(XmlParser, TextEndsAtFirstZeroByte)
 TEST(XmlParser, Encodings)
 {
     // "René €5 中" in UTF-8, as Windows-1252 bytes and with a Latin-1 é.
-    const std::string utf8 = "Ren\xC3\xA9" "e \xE2\x82\xAC" "5 \xE4\xB8\xAD";
-    const std::string cp1252 = "Ren\xE9" "e \x80" "5 ?";
+    const std::string utf8 = "Ren\xC3\xA9"
+                             "e \xE2\x82\xAC"
+                             "5 \xE4\xB8\xAD";
+    const std::string cp1252 = "Ren\xE9"
+                               "e \x80"
+                               "5 ?";
     RunTable({
         {("<p name=\"" + utf8 + "\"/>").c_str(), ("S:p[name=" + cp1252 + "]").c_str()},
         {("<?xml version=\"1.0\" encoding=\"UTF-8\"?><p name=\"" + utf8 + "\"/>").c_str(),
@@ -175,7 +179,10 @@ TEST(XmlParser, Encodings)
          ("S:p[name=" + utf8 + "]").c_str()},
         {("<?xml version='1.0' encoding = 'windows-1252' ?>\r\n<p name=\"" + utf8 + "\"/>").c_str(),
          ("S:p[name=" + utf8 + "]").c_str()},
-        {"<p name=\"Ren\xE9" "e\"/>", "S:p[name=Ren\xE9" "e]"},
+        {"<p name=\"Ren\xE9"
+         "e\"/>",
+         "S:p[name=Ren\xE9"
+         "e]"},
         // One Latin-1 byte makes the whole text bytes.
         {("<p name=\"" + utf8 + "\" x=\"\xE9\"/>").c_str(), ("S:p[name=" + utf8 + " x=\xE9]").c_str()},
         {"<p name=\"plain\"/>", "S:p[name=plain]"},
@@ -192,9 +199,10 @@ TEST(XmlParser, CutAtEveryOffsetFiresAPrefix)
         "<!-- roster --><team vh=\"V\" name=\"A &amp; B\">\r\n<player uni=\"7\" name=\"Smith, J.\">"
         "<shots g=\"1\" sh=\"4\"/></player>\r\n<![CDATA[<x/>]]><player/></team>\r\n<plays>"
         "<play text=\"a > b\"/></plays></lcgame>\r\n",
-        "<lcseas><player name=\"Ren\xC3\xA9" "e \xE2\x82\xAC\" gp=\"3\"><shots g=\"\xE4\xB8\xAD\"/></player></lcseas>",
+        "<lcseas><player name=\"Ren\xC3\xA9"
+        "e \xE2\x82\xAC\" gp=\"3\"><shots g=\"\xE4\xB8\xAD\"/></player></lcseas>",
     };
-    for (const std::string &doc : docs) {
+    for (const std::string& doc : docs) {
         Recorder full;
         full.parser.SetInputText(doc);
         ASSERT_GE(full.events.size(), 5u);
@@ -230,7 +238,7 @@ TEST(XmlParser, HugeAttributeCount)
     doc += "/>";
     TickXMLp parser;
     int seen = 0;
-    parser.OnEmptyElement = [&](TickXMLp &s, const std::string &name) {
+    parser.OnEmptyElement = [&](TickXMLp& s, const std::string& name) {
         seen = s.GetAttrCount();
         EXPECT_EQ(s.GetAttrName(1), "a1");
         EXPECT_EQ(s.GetAttrName(n), "a" + std::to_string(n));
@@ -249,8 +257,8 @@ TEST(XmlParser, DeepNestingNeedsNoRecursion)
     for (int i = 0; i < depth; ++i) doc += "</e>";
     TickXMLp parser;
     int begins = 0, ends = 0;
-    parser.OnBeginElement = [&](TickXMLp &, const std::string &) { ++begins; };
-    parser.OnEndElement = [&](TickXMLp &, const std::string &) { ++ends; };
+    parser.OnBeginElement = [&](TickXMLp&, const std::string&) { ++begins; };
+    parser.OnEndElement = [&](TickXMLp&, const std::string&) { ++ends; };
     parser.SetInputText(doc);
     EXPECT_EQ(begins, depth);
     EXPECT_EQ(ends, depth);
@@ -260,7 +268,7 @@ TEST(XmlParser, HandlerExceptionLeavesTheParse)
 {
     TickXMLp parser;
     std::vector<std::string> seen;
-    parser.OnBeginElement = [&](TickXMLp &s, const std::string &name) {
+    parser.OnBeginElement = [&](TickXMLp& s, const std::string& name) {
         seen.push_back(name + s.GetAttrValue(1));
         if (name == "boom") throw std::runtime_error("handler failed");
     };
@@ -278,13 +286,13 @@ TEST(XmlParser, SettingTheTextDuringAParseIsRefused)
 {
     TickXMLp parser;
     int begins = 0;
-    parser.OnBeginElement = [&](TickXMLp &s, const std::string &) {
+    parser.OnBeginElement = [&](TickXMLp& s, const std::string&) {
         ++begins;
         s.SetInputText("<x/>");
     };
     EXPECT_THROW(parser.SetInputText("<a><b>"), std::logic_error);
     EXPECT_EQ(begins, 1);
-    parser.OnBeginElement = [&](TickXMLp &, const std::string &) { ++begins; };
+    parser.OnBeginElement = [&](TickXMLp&, const std::string&) { ++begins; };
     parser.SetInputText("<a><b>");
     EXPECT_EQ(begins, 3);
 }
@@ -309,11 +317,19 @@ TEST(XmlParser, MalformedInputTakesLinearTime)
     // A parser that rescans from each "<" grows with the square of these; a
     // linear one by the ratio of the sizes (eight), whatever the unit.
     const std::string units[] = {
-        "<a x=\"", "<a x='1", "<", "</a ", "<a b c d e", "<!x \"", "<!x [", "<a x=\"1\" y=\"2\">", " ",
+        "<a x=\"",
+        "<a x='1",
+        "<",
+        "</a ",
+        "<a b c d e",
+        "<!x \"",
+        "<!x [",
+        "<a x=\"1\" y=\"2\">",
+        " ",
         "\xC3\xA9<a x=\"\xE2\x82\xAC",
     };
     const size_t small = growth::Size(64 << 10, 2 << 10);
-    for (const std::string &unit : units) {
+    for (const std::string& unit : units) {
         const std::string prefix = unit == " " ? "<?xml encoding" : "";
         auto make = [&](size_t size) {
             std::string in = prefix;
@@ -321,7 +337,7 @@ TEST(XmlParser, MalformedInputTakesLinearTime)
             return in;
         };
         const std::string a = make(small), b = make(8 * small);
-        auto parse = [](const std::string &in) {
+        auto parse = [](const std::string& in) {
             Recorder r;
             r.parser.SetInputText(in);
         };

@@ -43,8 +43,8 @@ TEST(XmlUnescape, Table)
         {"&amp;#x41;", "A"},
         {"&#38;lt;", "<"},
         {"&#38;#38;#38;", "&"},
-        {"&amp&#59;", "&"},             // a decoded ';' closes the reference before it
-        {"&am&#112;;", "&"},            // a decoded letter completes one
+        {"&amp&#59;", "&"},  // a decoded ';' closes the reference before it
+        {"&am&#112;;", "&"},  // a decoded letter completes one
         {"&#38;#x26;amp;", "&"},
         // Decimal references, any number of digits.
         {"&#65;", "A"},
@@ -52,12 +52,12 @@ TEST(XmlUnescape, Table)
         {"&#0000000000000000000000065;", "A"},
         {"&#65;&#66;C", "ABC"},
         {"&#189;", "\xBD"},
-        {"&#128;", "\x80"},             // up to 255: the byte as it stands
+        {"&#128;", "\x80"},  // up to 255: the byte as it stands
         {"&#255;", "\xFF"},
-        {"&#8364;", "\x80"},            // the euro sign's code point
-        {"&#945;", "?"},                // Greek alpha: no Windows-1252 byte
+        {"&#8364;", "\x80"},  // the euro sign's code point
+        {"&#945;", "?"},  // Greek alpha: no Windows-1252 byte
         {"&#99999999999999999999999999;", "?"},
-        {"&#1114112;", "?"},            // past Unicode
+        {"&#1114112;", "?"},  // past Unicode
         // Hexadecimal references.
         {"&#x41;", "A"},
         {"&#x0041;", "A"},
@@ -113,11 +113,20 @@ TEST(XmlUnescape, ManyTimesEscapedValueDecodesFully)
         std::string next;
         for (char c : escaped) {
             switch (c) {
-            case '&': next += "&amp;"; break;
-            case '<': next += "&lt;"; break;
-            case '>': next += "&gt;"; break;
-            case '"': next += "&quot;"; break;
-            default: next += c;
+            case '&':
+                next += "&amp;";
+                break;
+            case '<':
+                next += "&lt;";
+                break;
+            case '>':
+                next += "&gt;";
+                break;
+            case '"':
+                next += "&quot;";
+                break;
+            default:
+                next += c;
             }
         }
         escaped = next;
@@ -144,8 +153,8 @@ TEST(XmlUnescape, HugeValuesDecodeInLinearTime)
 
     // The same, an eighth of the size and whole, side by side.
     const std::function<std::string(size_t)> makers[] = {nested, [&](size_t k) { return digits(10 * k); },
-                                                          [&](size_t k) { return ampersands(2 * k); }};
-    for (const auto &make : makers) {
+                                                         [&](size_t k) { return ampersands(2 * k); }};
+    for (const auto& make : makers) {
         const std::string a = make(n / 8), b = make(n);
         EXPECT_LT(growth::Ratio([&] { XmlUnescape(a); }, [&] { XmlUnescape(b); }), 24.0) << b.substr(0, 8);
     }

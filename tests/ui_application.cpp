@@ -15,7 +15,7 @@ namespace {
 
 TEST(Application, TheTestProgramRunsOnTheApplicationObject)
 {
-    EXPECT_NE(qobject_cast<TApplication *>(QCoreApplication::instance()), nullptr);
+    EXPECT_NE(qobject_cast<TApplication*>(QCoreApplication::instance()), nullptr);
 }
 
 // A window whose buttons throw from their handlers, as the windows' handlers
@@ -24,7 +24,7 @@ class ThrowingWindow : public QWidget {
 public:
     ThrowingWindow()
     {
-        auto *layout = new QVBoxLayout(this);
+        auto* layout = new QVBoxLayout(this);
         failing = new QPushButton("Fail", this);
         odd = new QPushButton("Odd", this);
         working = new QPushButton("Work", this);
@@ -38,9 +38,9 @@ public:
         QObject::connect(working, &QPushButton::clicked, [this] { ++worked; });
         show();
     }
-    QPushButton *failing;
-    QPushButton *odd;
-    QPushButton *working;
+    QPushButton* failing;
+    QPushButton* odd;
+    QPushButton* working;
     int worked = 0;
 };
 
@@ -61,8 +61,7 @@ TEST(Application, ExceptionFromAHandlerReachesTheErrorBoxAndTheProgramGoesOn)
     EXPECT_EQ(window.worked, 1);
     QTest::mouseClick(window.failing, Qt::LeftButton);
     QTest::mouseClick(window.odd, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts(), (QStringList{"Cannot open file /tmp/hviewer.rtf",
-                                          "Cannot open file /tmp/hviewer.rtf", "Unknown error"}));
+    EXPECT_EQ(boxes.texts(), (QStringList{"Cannot open file /tmp/hviewer.rtf", "Cannot open file /tmp/hviewer.rtf", "Unknown error"}));
     QTest::mouseClick(window.working, Qt::LeftButton);
     EXPECT_EQ(window.worked, 2);
 }
@@ -117,7 +116,7 @@ TEST(Application, RealBoxShowsTitleTextAndOk)
     bool hasOk = false;
     QMessageBox::Icon icon = QMessageBox::Warning;
     QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         text = box->text();

@@ -180,9 +180,7 @@ TEST_F(ColorWindow, OkKeepsThePicksAndSavesThem)
         QTest::mouseClick(ui().btnOk, Qt::LeftButton);
     });
     EXPECT_EQ(ViewerColors(), kPicked);
-    EXPECT_EQ(dialogTitles, (std::vector<QString>{"Page background color", "Visitor text background color",
-                                                  "Visitor text color", "Home text background color",
-                                                  "Home text color"}));
+    EXPECT_EQ(dialogTitles, (std::vector<QString>{"Page background color", "Visitor text background color", "Visitor text color", "Home text background color", "Home text color"}));
 
     EXPECT_EQ(Setting("ColorPageback"), "0x00102030");
     EXPECT_EQ(Setting("ColorVback"), "0x00405060");
@@ -307,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LoadCase {
     const char* name;
-    const char* value;   // nullptr: the key is not in the file
+    const char* value;  // nullptr: the key is not in the file
     ViewerColor expected;
 };
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() /
-               ("fenwold-httpfetch-" + std::to_string(std::random_device{}()));
+            ("fenwold-httpfetch-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
         body_ = QString::fromStdString((dir_ / "body.htm").string());
     }
@@ -32,7 +32,7 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    void WriteBody(const std::string &text) const
+    void WriteBody(const std::string& text) const
     {
         std::ofstream(body_.toStdString(), std::ios::binary) << text;
     }
@@ -78,7 +78,7 @@ TEST_F(HttpFetch, AnswersAndRedirectsLeaveTheFinalBodyInTheFile)
         // A redirect status without a place to go is an answer like any other.
         {"/nowhere", 302, "Moved to "},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         // Stale content from an earlier fetch must never survive.
         WriteBody("stale content that is longer than any of the answers above");
@@ -99,7 +99,7 @@ TEST_F(HttpFetch, TransportFailuresCarryAMessageAndNoStatus)
 
     struct Case {
         QString url;
-        std::string message;   // the start of the error
+        std::string message;  // the start of the error
     } cases[] = {
         {"", "Empty URL"},
         {"https://127.0.0.1/game.xml", "HTTP Secure Socket is not supported"},
@@ -111,7 +111,7 @@ TEST_F(HttpFetch, TransportFailuresCarryAMessageAndNoStatus)
         {server_.Url("/secure"), "HTTP Secure Socket is not supported"},
         {server_.Url("/ftp"), "Redirected to an unsupported location"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         const httpfetch::Result r = httpfetch::Get(c.url, body_);
         EXPECT_FALSE(r.transportOk());
@@ -126,7 +126,7 @@ TEST_F(HttpFetch, NothingIsWrittenWhenNoResponseArrives)
 {
     WriteBody("earlier body");
     const QString refused = QString("http://127.0.0.1:%1/game.xml").arg(testhttp::Server::RefusedPort());
-    for (const QString &url : {QString(), QString("https://127.0.0.1/a.xml"), refused}) {
+    for (const QString& url : {QString(), QString("https://127.0.0.1/a.xml"), refused}) {
         httpfetch::Get(url, body_);
         EXPECT_EQ(Body(), "earlier body") << url.toStdString();
     }

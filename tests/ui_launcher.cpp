@@ -118,7 +118,7 @@ TEST_F(Launcher, StartFolderSettingsFileAndRunPaths)
 TEST_F(Launcher, WorkFileSequence)
 {
     struct Case {
-        const char* stored;   // nullptr: no settings file at all
+        const char* stored;  // nullptr: no settings file at all
         const char* workFile;
         const char* next;
     };
@@ -197,7 +197,7 @@ TEST_F(Launcher, MissingIconStartsWithoutOne)
 {
     Start();
     EXPECT_TRUE(QApplication::windowIcon().isNull());
-    EXPECT_EQ(Setting("Sequence"), "2");   // and the start went on
+    EXPECT_EQ(Setting("Sequence"), "2");  // and the start went on
 }
 
 TEST_F(Launcher, UnreadableIconStartsWithoutOne)
@@ -282,10 +282,10 @@ TEST_F(Launcher, Layout)
 
     // The tab order: game name, View, the careers, then the seasons, then
     // the Browse buttons from top to bottom.
-    const QWidget* order[] = {formMain->edXmlFile,       formMain->btnView,
-                              formMain->edCareerXmlVis,  formMain->edCareerXmlHome,
-                              formMain->edSeasonXmlVis,  formMain->edSeasonXmlHome,
-                              formMain->btnBrowseGame,   formMain->btnBrowseSeasXmlVis,
+    const QWidget* order[] = {formMain->edXmlFile, formMain->btnView,
+                              formMain->edCareerXmlVis, formMain->edCareerXmlHome,
+                              formMain->edSeasonXmlVis, formMain->edSeasonXmlHome,
+                              formMain->btnBrowseGame, formMain->btnBrowseSeasXmlVis,
                               formMain->btnBrowseSeasXmlHome, formMain->btnBrowseCarXmlVis,
                               formMain->btnBrowseCarXmlHome};
     auto nextTabStop = [](const QWidget* w) {
@@ -463,7 +463,7 @@ TEST_F(Launcher, TypingStoresTheTrimmedNameAtEveryKey)
         EXPECT_EQ(*b.field, "a b.xml");
         EXPECT_EQ(b.box->text(), "  a b.xml ");
         b.box->clear();
-        EXPECT_EQ(Setting(b.key), "");   // stored empty, not absent
+        EXPECT_EQ(Setting(b.key), "");  // stored empty, not absent
         EXPECT_EQ(*b.field, "");
     }
     EXPECT_EQ(Setting("Game"), "");
@@ -498,15 +498,14 @@ TEST_F(Launcher, ReadOnlySettingsFileIsReadAndLeftAsItIs)
     const std::string content = "[XML]\nSequence=5\nGame=g.xml\n";
     dir.Write("varuz.ini", content);
     const std::filesystem::path ini = dir.path() / "varuz.ini";
-    std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                          std::filesystem::perms::others_read);
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     const auto stamp = std::filesystem::last_write_time(ini);
     Start();
     EXPECT_EQ(formMain->workFileName, "5.xml");
     ShowLauncher();
     EXPECT_EQ(formMain->edXmlFile->text(), "g.xml");
     QTest::keyClicks(formMain->edXmlFile, "x");
-    EXPECT_EQ(formMain->gameXml, "g.xmlx");   // the run goes on with the name typed
+    EXPECT_EQ(formMain->gameXml, "g.xmlx");  // the run goes on with the name typed
     EXPECT_EQ(Setting("Game"), "g.xml");
     EXPECT_EQ(Setting("Sequence"), "5");
     std::ifstream in(ini, std::ios::binary);

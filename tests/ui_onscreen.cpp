@@ -74,8 +74,7 @@ int LineCount(const QLabel* label)
 {
     const QRect box = label->contentsRect();
     const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-    const QRectF need = QFontMetricsF(label->font()).boundingRect(QRectF(0, 0, box.width(), 100000), flags,
-                                                                  label->text());
+    const QRectF need = QFontMetricsF(label->font()).boundingRect(QRectF(0, 0, box.width(), 100000), flags, label->text());
     return qRound(need.height() / QFontMetricsF(label->font()).lineSpacing());
 }
 
@@ -239,7 +238,7 @@ TEST_F(OnScreen, EveryPageAndThePlayerWindowFitAtEveryScale)
         checkAll("normal size");
         ASSERT_EQ(player->memoStats->toPlainText().split('\n').size(), 12);
 
-        viewer->btnPauseClick();   // the pause notice is scaled with the rest
+        viewer->btnPauseClick();  // the pause notice is scaled with the rest
         QTest::mouseClick(u.btnMinus, Qt::LeftButton);
         ASSERT_EQ(viewer->scaleSteps, 0);
         checkAll("smallest size");
@@ -302,7 +301,7 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
     const QString longName = "/" + QString("very-long-folder/").repeated(12) + "todays-game.xml";
     struct Case {
         QLabel* line;
-        int end;   // the first pixel the line must leave free
+        int end;  // the first pixel the line must leave free
     };
     formMain->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(formMain));
@@ -313,7 +312,7 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
     for (const Case& c : cases) {
         EXPECT_LE(c.line->geometry().right(), c.end - 1) << Name(c.line->window());
         c.line->setText(longName);
-        c.line->grab();   // painted as on the screen
+        c.line->grab();  // painted as on the screen
         EXPECT_EQ(c.line->text(), longName);
         EXPECT_EQ(c.line->toolTip(), longName);
         const QString shown = c.line->fontMetrics().elidedText(longName, Qt::ElideMiddle, c.line->contentsRect().width());
@@ -332,7 +331,7 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
 struct FailedView {
     const char* name;
     std::function<void(TempStartDir&)> make;
-    const char* reason;   // in the status line, or empty
+    const char* reason;  // in the status line, or empty
 };
 
 void PrintTo(const FailedView& c, std::ostream* os)
@@ -404,11 +403,11 @@ TEST_F(OnScreen, AGameUrlThatFailsSaysSoInsteadOfTheLocalName)
 {
     testhttp::Server server;
     server.Set("/good.xml", testhttp::Ok(ReadFile(kSamples / "lcgame.xml")));
-    const QString missing = server.Url("/today.xml");   // answers 404
+    const QString missing = server.Url("/today.xml");  // answers 404
     Ui::TformViewer& u = *viewer->ui;
 
     ViewGame(viewer, server.Url("/good.xml"), [&] {
-        Ticks(2);   // fetched, then loaded
+        Ticks(2);  // fetched, then loaded
         EXPECT_GT(u.lbVroster->count(), 0);
     });
     ViewGame(viewer, missing, [&] {
@@ -416,7 +415,7 @@ TEST_F(OnScreen, AGameUrlThatFailsSaysSoInsteadOfTheLocalName)
         EXPECT_EQ(u.lbVroster->count(), 0);
         Ticks(1);
         EXPECT_EQ(Status(), "Could not load: " + missing);
-        Ticks(16);   // the next fetch fails the same way
+        Ticks(16);  // the next fetch fails the same way
         EXPECT_EQ(server.Hits("/today.xml"), 2);
         EXPECT_EQ(Status(), "Could not load: " + missing);
         EXPECT_EQ(viewer->windowTitle(), "Game viewer");
@@ -557,7 +556,7 @@ TEST_F(OnScreen, MessageBoxesShowNamesAsTheyStand)
             box->accept();
         }
     });
-    ShowMessage(text);   // a real box: no hook is set
+    ShowMessage(text);  // a real box: no hook is set
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText);
 }

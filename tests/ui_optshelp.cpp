@@ -166,7 +166,7 @@ TEST_F(Windows, OurHelpFilesLoad)
     const QString setup = formHelp->memoHelp->toPlainText();
     EXPECT_TRUE(setup.startsWith("Game Viewer: setting up")) << setup.left(80).toStdString();
     EXPECT_TRUE(setup.contains("Career XML files (optional):"));
-    EXPECT_TRUE(setup.contains(QChar(0x2022)));   // the bullets are 0x95 of the code page
+    EXPECT_TRUE(setup.contains(QChar(0x2022)));  // the bullets are 0x95 of the code page
     EXPECT_FALSE(setup.contains("\\")) << "an RTF word shown as text";
     EXPECT_FALSE(setup.contains("Arial"));
 
@@ -184,7 +184,7 @@ TEST_F(Windows, HelpCentredOnTheLauncherWhenFirstShown)
     formHelp->ShowHelpFile("hsetup.rtf");
     const QPoint launcher = formMain->frameGeometry().center();
     const QPoint help = formHelp->frameGeometry().center();
-    EXPECT_LE((launcher - help).manhattanLength(), 10);   // within the window frame
+    EXPECT_LE((launcher - help).manhattanLength(), 10);  // within the window frame
     // Later showings leave it where the user put it.
     formHelp->move(5, 5);
     formHelp->ShowHelpFile("hviewer.rtf");

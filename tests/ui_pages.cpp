@@ -64,7 +64,7 @@ public:
     void List(const QListWidget* list)
     {
         out += list->objectName().toStdString() + " (" + std::to_string(list->count()) + " lines, top " +
-               std::to_string(list->verticalScrollBar()->value()) + ")\n";
+            std::to_string(list->verticalScrollBar()->value()) + ")\n";
         for (int i = 0; i < list->count(); ++i)
             out += "  |" + list->item(i)->text().toStdString() + "|\n";
     }
@@ -132,8 +132,7 @@ protected:
 
         d.Section("Team stats");
         const std::pair<QLabel*, QListWidget*> team[] = {
-            {u.lblTeamSummary, u.lbTeamSummary}, {u.lblTeamGoals, u.lbTeamGoals}, {u.lblTeamShots, u.lbTeamShots},
-            {u.lblTeamGbs, u.lbTeamGbs},         {u.lblTeamPps, u.lbTeamPps},     {u.lblTeamPens, u.lbTeamPens}};
+            {u.lblTeamSummary, u.lbTeamSummary}, {u.lblTeamGoals, u.lbTeamGoals}, {u.lblTeamShots, u.lbTeamShots}, {u.lblTeamGbs, u.lbTeamGbs}, {u.lblTeamPps, u.lbTeamPps}, {u.lblTeamPens, u.lbTeamPens}};
         for (const auto& [label, list] : team) {
             d.Label(label);
             d.List(list);
@@ -233,8 +232,8 @@ fs::path Fixture(const char* name)
 std::string ListState(const QListWidget* list)
 {
     std::string state = list->objectName().toStdString() + " current " + std::to_string(list->currentRow()) +
-                        " selected " + std::to_string(list->selectedItems().size()) + " top " +
-                        std::to_string(list->verticalScrollBar()->value()) + "\n";
+        " selected " + std::to_string(list->selectedItems().size()) + " top " +
+        std::to_string(list->verticalScrollBar()->value()) + "\n";
     for (int i = 0; i < list->count(); ++i)
         state += list->item(i)->text().toStdString() + "\n";
     return state;
@@ -351,8 +350,8 @@ struct SwitchCase {
     const char* name;
     ShowFlags flags;
     const char* visitorTotals;  // the Team totals line of the visitor's player list
-    const char* lowerLeft;      // start of the lblTeamPps heading, "" when empty
-    const char* lowerRight;     // start of the lblTeamPens heading
+    const char* lowerLeft;  // start of the lblTeamPps heading, "" when empty
+    const char* lowerRight;  // start of the lblTeamPens heading
 };
 
 ShowFlags Flags(std::initializer_list<int ShowFlags::*> on)
@@ -408,8 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Flags({&ShowFlags::penalties, &ShowFlags::dcs, &ShowFlags::faceoffs}),
                    "    2   1   3     9 0-0   6  0   0-0    3-3\u00bd ", " Xtra-man opp by Prd ", " Penalties by Prd "},
         SwitchCase{"clears", Flags({&ShowFlags::clears}), "    2   1   3     9   6 ", "", ""},
-        SwitchCase{"all", Flags({&ShowFlags::sog, &ShowFlags::turnovers, &ShowFlags::faceoffs, &ShowFlags::penalties,
-                                 &ShowFlags::clears, &ShowFlags::fouls, &ShowFlags::dcs}),
+        SwitchCase{"all", Flags({&ShowFlags::sog, &ShowFlags::turnovers, &ShowFlags::faceoffs, &ShowFlags::penalties, &ShowFlags::clears, &ShowFlags::fouls, &ShowFlags::dcs}),
                    "    2   1   3     9   0 0-0   6  0   0-0    0  0    0  3-3\u00bd ", " Xtra-man opp by Prd ",
                    " Penalties by Prd "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -75,23 +75,23 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
 {
     struct Step {
         pages::List lines;
-        int changedRows;   // rows whose text is replaced
+        int changedRows;  // rows whose text is replaced
         int insertedRows;
         int removedRows;
     };
     const Step steps[] = {
         {Page(Many(40), 21), 0, 40, 0},
-        {Page(Many(40), 21), 0, 0, 0},                            // the same again
-        {Page(Many(41, "7"), 22), 1, 1, 0},                      // one changed, one more
-        {Page(Many(41, "7"), 0), 0, 0, 0},                       // back to the top
-        {Page(Many(12), 0), 1, 0, 29},                           // fewer
+        {Page(Many(40), 21), 0, 0, 0},  // the same again
+        {Page(Many(41, "7"), 22), 1, 1, 0},  // one changed, one more
+        {Page(Many(41, "7"), 0), 0, 0, 0},  // back to the top
+        {Page(Many(12), 0), 1, 0, 29},  // fewer
         {Page({"p 0 a play of the game", "", std::string("cut\0here", 8), "\x80 5\r2"}), 3, 0, 8},
         {Page({}), 0, 0, 4},
         {Page({"p 1", "p 2"}), 0, 2, 0},
         {Page({"p 1", "\x80 5\r2", "p 3"}), 1, 1, 0},
-        {Page({"p 1", "\x80 5\r2", "p 3"}), 0, 0, 0},           // the same, with bytes to convert
-        {Page(Many(40), 45), 3, 37, 0},                          // the first line to show past the end
-        {Page(Many(40, "39"), 45), 1, 0, 0},                     // the same rows, one text changed
+        {Page({"p 1", "\x80 5\r2", "p 3"}), 0, 0, 0},  // the same, with bytes to convert
+        {Page(Many(40), 45), 3, 37, 0},  // the first line to show past the end
+        {Page(Many(40, "39"), 45), 1, 0, 0},  // the same rows, one text changed
     };
     QListWidget list, refilled;
     list.resize(300, 120);

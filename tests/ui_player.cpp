@@ -377,8 +377,7 @@ TEST_F(PlayerWindow, LineWithoutNameListsNoPlays)
     // which lands on a free roster line with a blank name.
     LoadGameText(ReadFile(kPlayerData / "plays.xml"));
     player->ShowPlayer(0, "");
-    EXPECT_EQ(PlaysLines(), (QStringList{"1st period", "2nd period", "3rd period", "4th period", "OT period",
-                                        "OT2 period", "OT3 period", "OT4 period"}));
+    EXPECT_EQ(PlaysLines(), (QStringList{"1st period", "2nd period", "3rd period", "4th period", "OT period", "OT2 period", "OT3 period", "OT4 period"}));
     // A uniform not on the roster does the same.
     player->ShowPlayer(1, "77");
     EXPECT_EQ(PlaysLines().filter("  ").size(), 0);
@@ -543,7 +542,8 @@ std::vector<QImage> PdfImages(const std::string& pdf)
             const QByteArray data = qUncompress(sized + stream);
             if (data.size() == qsizetype(raw))
                 image = QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, width * 3,
-                               QImage::Format_RGB888).copy();
+                               QImage::Format_RGB888)
+                            .copy();
         }
         if (!image.isNull()) images.push_back(image.convertToFormat(QImage::Format_RGB32));
     }

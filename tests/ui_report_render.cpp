@@ -19,8 +19,8 @@ const QString kPage2 = QStringLiteral("========== Page 2 ==========");
 const QString kPage3 = QStringLiteral("========== Page 3 ==========");
 const QString kEnd = QStringLiteral("========== End of report ==========");
 const QColor kRed(255, 0, 0);
-const QColor kNavy(0, 0, 0x80);          // textColor 0x00800000
-const int kPanel = 25;                   // the top panel's height: the screen's top origin
+const QColor kNavy(0, 0, 0x80);  // textColor 0x00800000
+const int kPanel = 25;  // the top panel's height: the screen's top origin
 
 class ReportRender : public ::testing::Test {
 protected:
@@ -84,13 +84,27 @@ TEST(ReportMarkup, TagLinesAreTheEightTagsAsWritten)
         const char* line;
         bool markup;
     } cases[] = {
-        {"<page>", true},          {"<size=12>", true},     {"<size=", true},
-        {"<size=abc trailing", true}, {"<img src=\"a.bmp\"", true}, {"<img src=", true},
-        {"<lpi=8>", true},         {"<bold>", true},        {"</bold>", true},
-        {"<center>", true},        {"</center> x", true},   {"<page> and more", true},
-        {"<cpi10>", false},        {"<lpi6>", false},       {"<PAGE>", false},
-        {"<Size=12>", false},      {" <page>", false},      {"", false},
-        {"Hello", false},          {"<pag", false},         {"<img src", false},
+        {"<page>", true},
+        {"<size=12>", true},
+        {"<size=", true},
+        {"<size=abc trailing", true},
+        {"<img src=\"a.bmp\"", true},
+        {"<img src=", true},
+        {"<lpi=8>", true},
+        {"<bold>", true},
+        {"</bold>", true},
+        {"<center>", true},
+        {"</center> x", true},
+        {"<page> and more", true},
+        {"<cpi10>", false},
+        {"<lpi6>", false},
+        {"<PAGE>", false},
+        {"<Size=12>", false},
+        {" <page>", false},
+        {"", false},
+        {"Hello", false},
+        {"<pag", false},
+        {"<img src", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsMarkupLine(c.line), c.markup) << c.line;
 }
@@ -112,7 +126,7 @@ TEST_F(ReportRender, ExampleReportOnScreen)
         EXPECT_EQ(t.font.pixelSize(), 16) << t.text.toStdString();
     }
     EXPECT_EQ(form.pixelsPerInchX, 96);
-    EXPECT_EQ(form.scrollStep, 9);      // 96 / baseFontSize 10
+    EXPECT_EQ(form.scrollStep, 9);  // 96 / baseFontSize 10
     EXPECT_EQ(form.lineHeight, 16);
 }
 
@@ -143,7 +157,7 @@ TEST_F(ReportRender, ExampleReportPrintsOnePageEach)
     for (const DrawnText& t : printed.pages().texts) {
         EXPECT_EQ(t.left(), 600);
         EXPECT_EQ(t.top(), 300);
-        EXPECT_EQ(t.font.pixelSize(), 100);     // 12 points at 600 dots per inch
+        EXPECT_EQ(t.font.pixelSize(), 100);  // 12 points at 600 dots per inch
     }
     EXPECT_EQ(printed.docName(), QStringLiteral("Report form"));
     EXPECT_EQ(form.TopMarginPixels(), 300);
@@ -189,9 +203,16 @@ TEST_F(ReportRender, LinesPerInch)
         std::string tag;
         int spacing;
     } cases[] = {
-        {"<lpi=8>", 12}, {"<lpi8>", 12},  {"<lpi=5>", 19}, {"<lpi9>", 10},
-        {"<lpi=6>", 16}, {"<lpi=0>", 16}, {"<lpi=-3>", 16}, {"<lpi=x>", 16},
-        {"<lpi=>", 16},  {"", 16},
+        {"<lpi=8>", 12},
+        {"<lpi8>", 12},
+        {"<lpi=5>", 19},
+        {"<lpi9>", 10},
+        {"<lpi=6>", 16},
+        {"<lpi=0>", 16},
+        {"<lpi=-3>", 16},
+        {"<lpi=x>", 16},
+        {"<lpi=>", 16},
+        {"", 16},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines{"a", "b"};
@@ -209,7 +230,7 @@ TEST_F(ReportRender, UnusableBaseFontSizeFallsBackToTwelvePoints)
     for (int size : {0, -5}) {
         form.baseFontSize = size;
         RecordingEngine& drawn = Screen({"x"});
-        EXPECT_EQ(form.scrollStep, 8) << size;    // 96 / 12
+        EXPECT_EQ(form.scrollStep, 8) << size;  // 96 / 12
         ASSERT_FALSE(drawn.texts.empty());
         EXPECT_EQ(drawn.texts[0].font.pixelSize(), 16) << size;
     }
@@ -220,11 +241,11 @@ TEST_F(ReportRender, FontSizeAndBoldTags)
     RecordingEngine& drawn =
         Screen({"<size=20>", "big", "<cpi15>", "<bold>", "small bold", "</bold>", "plain", "<size=0>", "kept"});
     ASSERT_EQ(drawn.allTexts(), (QStringList{"big", "small bold", "plain", "kept", kEnd}));
-    EXPECT_EQ(drawn.texts[0].font.pixelSize(), 27);   // 20 points at 96, rounded
-    EXPECT_EQ(drawn.texts[1].font.pixelSize(), 11);   // 8 points
+    EXPECT_EQ(drawn.texts[0].font.pixelSize(), 27);  // 20 points at 96, rounded
+    EXPECT_EQ(drawn.texts[1].font.pixelSize(), 11);  // 8 points
     EXPECT_TRUE(drawn.texts[1].font.bold());
     EXPECT_FALSE(drawn.texts[2].font.bold());
-    EXPECT_EQ(drawn.texts[3].font.pixelSize(), 11);   // a size of 0 changes nothing
+    EXPECT_EQ(drawn.texts[3].font.pixelSize(), 11);  // a size of 0 changes nothing
 
     form.boldAll = true;
     RecordingEngine& all = Screen({"<bold>", "a", "</bold>", "b"});
@@ -269,7 +290,7 @@ TEST_F(ReportRender, EmptyLineTakesALineAndCountsForScrolling)
 
 TEST_F(ReportRender, HorizontalScrollAndOffsetsMoveTheLeftOrigin)
 {
-    form.baseFontSize = 12;   // one step is 96 / 12 = 8 pixels
+    form.baseFontSize = 12;  // one step is 96 / 12 = 8 pixels
     form.offsetX = 5;
     form.offsetY = 7;
     form.leftMargin = 0.5f;
@@ -402,7 +423,7 @@ TEST_F(ReportRender, PictureBelongsToItsPageAndView)
     EXPECT_EQ(printed.pages().pictures[0].rect.top(), 0);
     EXPECT_EQ(printed.pages().find("A")->top(), 120);
     EXPECT_EQ(printed.pages().pictures[1].page, 2);
-    EXPECT_EQ(printed.pages().pictures[1].rect.top(), 100);   // below B
+    EXPECT_EQ(printed.pages().pictures[1].rect.top(), 100);  // below B
     EXPECT_EQ(printed.pages().find("C")->top(), 220);
 
     // Scrolled past the first picture, only the second is drawn, at the top.

@@ -108,19 +108,29 @@ private:
 inline int DeviceMetric(QPaintDevice::PaintDeviceMetric m, int dpi, QSize size)
 {
     switch (m) {
-    case QPaintDevice::PdmWidth: return size.width();
-    case QPaintDevice::PdmHeight: return size.height();
-    case QPaintDevice::PdmWidthMM: return size.width() * 254 / (10 * dpi);
-    case QPaintDevice::PdmHeightMM: return size.height() * 254 / (10 * dpi);
-    case QPaintDevice::PdmNumColors: return INT_MAX;
-    case QPaintDevice::PdmDepth: return 32;
+    case QPaintDevice::PdmWidth:
+        return size.width();
+    case QPaintDevice::PdmHeight:
+        return size.height();
+    case QPaintDevice::PdmWidthMM:
+        return size.width() * 254 / (10 * dpi);
+    case QPaintDevice::PdmHeightMM:
+        return size.height() * 254 / (10 * dpi);
+    case QPaintDevice::PdmNumColors:
+        return INT_MAX;
+    case QPaintDevice::PdmDepth:
+        return 32;
     case QPaintDevice::PdmDpiX:
     case QPaintDevice::PdmDpiY:
     case QPaintDevice::PdmPhysicalDpiX:
-    case QPaintDevice::PdmPhysicalDpiY: return dpi;
-    case QPaintDevice::PdmDevicePixelRatio: return 1;
-    case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-    default: return 0;
+    case QPaintDevice::PdmPhysicalDpiY:
+        return dpi;
+    case QPaintDevice::PdmDevicePixelRatio:
+        return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+    default:
+        return 0;
     }
 }
 
@@ -159,7 +169,7 @@ public:
     }
     int metric(QPaintDevice::PaintDeviceMetric m) const override
     {
-        return DeviceMetric(m, dpi_, QSize(dpi_ * 85 / 10, dpi_ * 11));   // a letter sheet
+        return DeviceMetric(m, dpi_, QSize(dpi_ * 85 / 10, dpi_ * 11));  // a letter sheet
     }
     QPrinter::PrinterState printerState() const override
     {
@@ -221,7 +231,7 @@ public:
     TempFolder()
     {
         path_ = std::filesystem::temp_directory_path() /
-                ("fenwold-report-" + std::to_string(QRandomGenerator::global()->generate64()));
+            ("fenwold-report-" + std::to_string(QRandomGenerator::global()->generate64()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder()

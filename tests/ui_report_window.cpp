@@ -151,8 +151,7 @@ TEST_F(ReportWindow, LayoutAsCreated)
     EXPECT_EQ(fresh.baseFontSize, 0);
     EXPECT_EQ(fresh.findChild<QLabel*>("labelLines")->text(), QStringLiteral("labelLines"));
     EXPECT_EQ(fresh.findChild<QLabel*>("labelFilename")->text(), QStringLiteral("labelFilename"));
-    const char* captions[][2] = {{"btnPrint", "&Print"}, {"btnCopy", "&Copy"}, {"btnSave", "&Save"},
-                                 {"btnEdit", "&Edit"},   {"btnClose", "E&xit"}};
+    const char* captions[][2] = {{"btnPrint", "&Print"}, {"btnCopy", "&Copy"}, {"btnSave", "&Save"}, {"btnEdit", "&Edit"}, {"btnClose", "E&xit"}};
     for (auto& c : captions)
         EXPECT_EQ(fresh.findChild<QPushButton*>(c[0])->text(), QString::fromLatin1(c[1])) << c[0];
     EXPECT_EQ(fresh.findChild<QScrollBar*>("scrollVert")->maximum(), 100);
@@ -249,7 +248,7 @@ TEST_F(ReportWindow, CancelledSaveWritesNothing)
     Click("btnSave");
     EXPECT_TRUE(answers.allUsed());
     EXPECT_EQ(Setting("Report", "SaveDir"), temp.file(""));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);   // the settings only
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);  // the settings only
 }
 
 TEST_F(ReportWindow, SaveThatCannotWriteShowsTheErrorAndKeepsTheFolder)
@@ -307,7 +306,7 @@ TEST_F(ReportWindow, ExitDuringEditDropsTheEditsAndKeepsEditMode)
     child<QPlainTextEdit>("memoEdit")->setPlainText(QStringLiteral("changed"));
     Click("btnClose");
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->lines);   // closing frees the report
+    EXPECT_FALSE(form->lines);  // closing frees the report
 
     GiveReport(*form, {"new report"});
     Show();
@@ -382,7 +381,7 @@ TEST_F(ReportWindow, ActivationComesFromOtherWindowsNotFromOwnDialogs)
     }
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::qWait(50);   // the activation events settle
+    QTest::qWait(50);  // the activation events settle
     EXPECT_EQ(form->pos(), QPoint(300, 200));
 
     // Coming from another window of the program restores the stored place.

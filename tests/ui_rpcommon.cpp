@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("fenwold-settings-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(rd()));
+        dir_ = fs::temp_directory_path() / ("fenwold-settings-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         fs::create_directories(dir_);
         settingsFile = (dir_ / "varuz.ini").string();
     }
@@ -33,7 +32,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    void Put(const std::string &content) const { std::ofstream(settingsFile, std::ios::binary) << content; }
+    void Put(const std::string& content) const { std::ofstream(settingsFile, std::ios::binary) << content; }
     std::string Get() const
     {
         std::ifstream in(settingsFile, std::ios::binary);
@@ -41,7 +40,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    static std::string Read(const char *section, const char *key, const char *def)
+    static std::string Read(const char* section, const char* key, const char* def)
     {
         char buffer[kSettingSize];
         std::memset(buffer, '#', sizeof buffer);
@@ -57,11 +56,17 @@ TEST_F(Settings, WithoutAFileEveryKeyGivesItsDefaultAndTheFirstWriteMakesTheFile
     struct Row {
         const char *section, *key, *def;
     } rows[] = {
-        {"XML", "Sequence", "1"},     {"XML", "Alive", ""},        {"XML", "Game", ""},
-        {"XML", "Season-V", ""},      {"Window", "Options", ""},   {"Report", "SaveDir", "/home/u"},
-        {"Colors", "ColorVtext", ""}, {"Controls", "Copy", "1"},   {"Controls", "Resize", "0"},
+        {"XML", "Sequence", "1"},
+        {"XML", "Alive", ""},
+        {"XML", "Game", ""},
+        {"XML", "Season-V", ""},
+        {"Window", "Options", ""},
+        {"Report", "SaveDir", "/home/u"},
+        {"Colors", "ColorVtext", ""},
+        {"Controls", "Copy", "1"},
+        {"Controls", "Resize", "0"},
     };
-    for (const Row &r : rows) EXPECT_EQ(Read(r.section, r.key, r.def), r.def) << r.key;
+    for (const Row& r : rows) EXPECT_EQ(Read(r.section, r.key, r.def), r.def) << r.key;
     EXPECT_FALSE(fs::exists(settingsFile));
 
     WriteSetting("XML", "Sequence", "2");
@@ -75,7 +80,7 @@ TEST_F(Settings, ValuesAreCutTo132CharactersAndTerminated)
     std::string longValue;
     for (int i = 0; i < 200; ++i) longValue += static_cast<char>('a' + i % 26);
     WriteSetting("XML", "Game", longValue.c_str());
-    EXPECT_EQ(Get(), "[XML]\nGame=" + longValue + "\n");   // stored whole, cut only when read
+    EXPECT_EQ(Get(), "[XML]\nGame=" + longValue + "\n");  // stored whole, cut only when read
 
     char buffer[kSettingSize + 16];
     std::memset(buffer, '#', sizeof buffer);
@@ -93,18 +98,18 @@ TEST_F(Settings, ValuesAreCutTo132CharactersAndTerminated)
 TEST_F(Settings, ValuesAreCutByCharactersNeverInsideOne)
 {
     struct Case {
-        std::string unit;   // one character
-        size_t count;       // how often it is repeated
-        std::string tail;   // after the repetitions
+        std::string unit;  // one character
+        size_t count;  // how often it is repeated
+        std::string tail;  // after the repetitions
     } cases[] = {
-        {"\xC3\xA9", 200, ""},                  // é: two bytes
-        {"\xE2\x82\xAC", 200, ""},              // €: three
-        {"\xF0\x9D\x84\x9E", 200, ""},          // a musical clef: four
-        {"a", 131, "\xC3\xA9\xC3\xA9"},          // the 132nd character straddles byte 132
-        {"\xC3\xA9", 66, "b"},                  // 132 bytes, 67 characters: whole
-        {"\xC3\xA9", 132, ""},                  // exactly 132 characters: whole
+        {"\xC3\xA9", 200, ""},  // é: two bytes
+        {"\xE2\x82\xAC", 200, ""},  // €: three
+        {"\xF0\x9D\x84\x9E", 200, ""},  // a musical clef: four
+        {"a", 131, "\xC3\xA9\xC3\xA9"},  // the 132nd character straddles byte 132
+        {"\xC3\xA9", 66, "b"},  // 132 bytes, 67 characters: whole
+        {"\xC3\xA9", 132, ""},  // exactly 132 characters: whole
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string value;
         for (size_t i = 0; i < c.count; ++i) value += c.unit;
         value += c.tail;
@@ -138,14 +143,25 @@ TEST_F(Settings, AValueWrittenIsSeenByTheNextRead)
 TEST(SettingIntTest, ReadsTheIntegerPartLikeAtoi)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int value;
     } cases[] = {
-        {"41", 41},   {"  7", 7},     {"\t-1", -1},  {"+3", 3},       {"2abc", 2},        {"10", 10},
-        {"", 0},      {"abc", 0},     {"*", 0},      {"- 1", 0},      {"0x1F", 0},        {"00", 0},
-        {"99999999999", INT_MAX},     {"-99999999999", INT_MIN},
+        {"41", 41},
+        {"  7", 7},
+        {"\t-1", -1},
+        {"+3", 3},
+        {"2abc", 2},
+        {"10", 10},
+        {"", 0},
+        {"abc", 0},
+        {"*", 0},
+        {"- 1", 0},
+        {"0x1F", 0},
+        {"00", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
-    for (const Case &c : cases) EXPECT_EQ(SettingInt(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(SettingInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 // Windows on the offscreen platform: a top-level window whose place the
@@ -161,7 +177,7 @@ protected:
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     }
-    static std::tuple<int, int, int, int> Place(const QWidget &w) { return {w.y(), w.x(), w.width(), w.height()}; }
+    static std::tuple<int, int, int, int> Place(const QWidget& w) { return {w.y(), w.x(), w.width(), w.height()}; }
 
     QWidget window_;
 };
@@ -190,7 +206,7 @@ TEST_F(WindowPositions, PartialValuesSetTheRestToZero)
     QWidget control(&window_);
     control.setGeometry(5, 6, 50, 60);
     struct Case {
-        const char *value;
+        const char* value;
         std::tuple<int, int, int, int> place;
     } cases[] = {
         {"10,20", {10, 20, 0, 0}},
@@ -200,7 +216,7 @@ TEST_F(WindowPositions, PartialValuesSetTheRestToZero)
         {"abc", {0, 0, 0, 0}},
         {"8;9", {8, 0, 0, 0}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         control.setGeometry(5, 6, 50, 60);
         WriteSetting("Window", "Options", c.value);
         RestoreWindowPosition(&control, "Options");

@@ -18,12 +18,12 @@ QString Load(std::string_view rtf)
 {
     QTextDocument doc;
     LoadRtf(&doc, rtf);
-    return doc.toRawText();   // paragraphs as U+2029, line breaks as U+2028
+    return doc.toRawText();  // paragraphs as U+2029, line breaks as U+2028
 }
 
 // Each run of equal formatting as "text|flags|points", flags from b, i, u;
 // paragraphs parted by "/".
-std::string Runs(const QTextDocument &doc)
+std::string Runs(const QTextDocument& doc)
 {
     std::string out;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -45,7 +45,7 @@ std::string Runs(const QTextDocument &doc)
 TEST(RtfReader, TextOfSmallDocuments)
 {
     struct Case {
-        const char *name;
+        const char* name;
         std::string rtf;
         QString text;
     } cases[] = {
@@ -60,15 +60,23 @@ TEST(RtfReader, TextOfSmallDocuments)
         {"one-half from the code page", "{\\rtf1 7\\'bd min}", QString("7\u00BD min")},
         {"upper-case hex and the euro byte", "{\\rtf1 \\'80\\'E9}", QString("\u20AC\u00E9")},
         {"raw high bytes are the code page too", "{\\rtf1 caf\xe9}", QString("caf\u00E9")},
-        {"unicode with its stand-in", "{\\rtf1 \\u8364?5}", QString("\u20AC" "5")},
-        {"stand-in given as a hex byte", "{\\rtf1 \\u8364\\'80x}", QString("\u20AC" "x")},
-        {"two stand-ins", "{\\rtf1\\uc2 \\u8364??x}", QString("\u20AC" "x")},
-        {"no stand-in", "{\\rtf1\\uc0 \\u8364 x}", QString("\u20AC" "x")},
-        {"a group ends the stand-ins", "{\\rtf1\\uc3 {\\u8364?}x}", QString("\u20AC" "x")},
+        {"unicode with its stand-in", "{\\rtf1 \\u8364?5}", QString("\u20AC"
+                                                                    "5")},
+        {"stand-in given as a hex byte", "{\\rtf1 \\u8364\\'80x}", QString("\u20AC"
+                                                                           "x")},
+        {"two stand-ins", "{\\rtf1\\uc2 \\u8364??x}", QString("\u20AC"
+                                                              "x")},
+        {"no stand-in", "{\\rtf1\\uc0 \\u8364 x}", QString("\u20AC"
+                                                           "x")},
+        {"a group ends the stand-ins", "{\\rtf1\\uc3 {\\u8364?}x}", QString("\u20AC"
+                                                                            "x")},
         {"negative values and surrogate pairs", "{\\rtf1 \\u-10179?\\u-8704?}", QString::fromUtf8("\xF0\x9F\x98\x80")},
         {"escaped braces and backslash", "{\\rtf1 a\\\\b\\{c\\}}", "a\\b{c}"},
-        {"tab, line and paragraph", "{\\rtf1 a\\tab b\\line c\\par d}", QString("a\tb\u2028" "c\u2029" "d")},
-        {"line ends in the source are not text", "{\\rtf1 a\r\nb\nc\\\nd}", QString("abc\u2029" "d")},
+        {"tab, line and paragraph", "{\\rtf1 a\\tab b\\line c\\par d}", QString("a\tb\u2028"
+                                                                                "c\u2029"
+                                                                                "d")},
+        {"line ends in the source are not text", "{\\rtf1 a\r\nb\nc\\\nd}", QString("abc\u2029"
+                                                                                    "d")},
         {"control word ends at its blank", "{\\rtf1\\b bold\\b0  plain}", "bold plain"},
         {"symbols", "{\\rtf1 \\lquote x\\rquote  \\emdash\\~\\bullet}", QString("\u2018x\u2019 \u2014\u00A0\u2022")},
         {"binary data is skipped by its length", "a{\\*\\blip\\bin4 }{{\\par}b", "ab"},
@@ -82,7 +90,7 @@ TEST(RtfReader, TextOfSmallDocuments)
         {"not rich text at all", "plain words", "plain words"},
         {"empty", "", ""},
     };
-    for (const Case &c : cases) EXPECT_EQ(Load(c.rtf), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Load(c.rtf), c.text) << c.name;
 }
 
 TEST(RtfReader, BoldItalicUnderlineAndSizeRuns)
@@ -128,7 +136,7 @@ protected:
     {
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() /
-               ("fenwold-rtf-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            ("fenwold-rtf-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override
@@ -145,7 +153,8 @@ TEST_F(RtfFile, ReadsTheFile)
     std::ofstream(path, std::ios::binary) << "{\\rtf1 Setting up\\par 7\\'bd}";
     QTextDocument doc;
     LoadRtfFile(&doc, path);
-    EXPECT_EQ(doc.toRawText(), QString("Setting up\u2029" "7\u00BD"));
+    EXPECT_EQ(doc.toRawText(), QString("Setting up\u2029"
+                                       "7\u00BD"));
 }
 
 TEST_F(RtfFile, FileThatCannotBeOpenedRaisesTheFileOpenErrorAndKeepsTheText)
@@ -156,7 +165,7 @@ TEST_F(RtfFile, FileThatCannotBeOpenedRaisesTheFileOpenErrorAndKeepsTheText)
         try {
             LoadRtfFile(&doc, path);
             ADD_FAILURE() << "no error for " << path;
-        } catch (const std::runtime_error &e) {
+        } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
         }
         EXPECT_EQ(doc.toRawText(), "earlier help");

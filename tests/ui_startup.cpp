@@ -48,7 +48,7 @@ TEST(Startup, ClosingTheLauncherEndsTheLoopWithoutClosingTheOthers)
         formOptions->move(30, 40);
         formMain->Exit1->trigger();
     });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });   // a hang fails, not blocks
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });  // a hang fails, not blocks
     EXPECT_EQ(QApplication::exec(), 0);
 
     EXPECT_FALSE(optionsClosed);

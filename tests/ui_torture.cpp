@@ -83,7 +83,7 @@ public:
     {
         ++ticks;
         const QString title = viewer_->windowTitle();
-        if (title == "Game viewer") return;   // nothing loaded yet
+        if (title == "Game viewer") return;  // nothing loaded yet
         const int fromTitle = VersionAfter(title, "version ");
         const int fromBoard = viewer_->ui->lblBoardVscore->text().toInt();
         const int fromPlay = VersionAfter(viewer_->ui->lblBoardLastPlay->text(), "version ");
@@ -105,8 +105,8 @@ public:
     }
 
     int ticks = 0;
-    int shown = 0;     // the version on screen
-    int changes = 0;   // how often a newer version came on screen
+    int shown = 0;  // the version on screen
+    int changes = 0;  // how often a newer version came on screen
     size_t heapHighest = 0;
     std::vector<std::string> failures;
 
@@ -191,8 +191,9 @@ TEST_F(TortureTest, LocalGameRewrittenInPlaceWhileTheTimerTicks)
     View("game.xml", [&] {
         // The real timer, only faster than the viewer's second; the watcher
         // looks after each tick (queued behind the viewer's own slot).
-        QObject::connect(&viewer->timerMonitor, &QTimer::timeout, viewer, [&] { watcher.Look(); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &viewer->timerMonitor, &QTimer::timeout, viewer, [&] { watcher.Look(); },
+            Qt::QueuedConnection);
         viewer->timerMonitor.setInterval(15);
         viewer->timerMonitor.start();
 

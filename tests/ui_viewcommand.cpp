@@ -180,7 +180,7 @@ TEST_F(ViewCommand, LocalSeasonsAndCareersAreLoadedAndTheGameViewed)
     EXPECT_EQ(Count(SeasonLists[0]), 1);
     EXPECT_EQ(Count(SeasonLists[1]), 2);
     EXPECT_GT(Count(CareerLists[0]), 0);
-    EXPECT_EQ(Count(CareerLists[1]), 0);   // missing: emptied, not reported
+    EXPECT_EQ(Count(CareerLists[1]), 0);  // missing: emptied, not reported
     EXPECT_EQ(viewer.runs, 1);
     EXPECT_EQ(viewer.gameFile, Path("game.xml"));
     EXPECT_FALSE(viewer.launcherVisible);
@@ -342,7 +342,7 @@ TEST_F(ViewCommand, SeasonUrlWithAnErrorStatusGivesTwoMessages)
     CapturedBoxes boxes;
     PressView();
     EXPECT_EQ(boxes.texts(), (QStringList{"Could not load: " + url, "Unable to locate season file " + url}));
-    EXPECT_EQ(Count(SeasonLists[0]), 1);   // not loaded, so not emptied either
+    EXPECT_EQ(Count(SeasonLists[0]), 1);  // not loaded, so not emptied either
 }
 
 TEST_F(ViewCommand, CareerUrlsAreFetchedIntoTheirOwnTargetAndNeverReported)
@@ -368,10 +368,10 @@ TEST_F(ViewCommand, TransportFailureEndsTheCommandWhereItStood)
     ShowLauncher();
     Names("game.xml", url, "b.xml");
     CapturedBoxes boxes;
-    PressView();   // the error reaches the application's error box
+    PressView();  // the error reaches the application's error box
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Error);
-    EXPECT_EQ(Count(SeasonLists[1]), 0);   // the home season was never reached
+    EXPECT_EQ(Count(SeasonLists[1]), 0);  // the home season was never reached
     EXPECT_EQ(viewer.runs, 0);
     EXPECT_TRUE(formMain->isVisible());
 }
@@ -420,7 +420,7 @@ TEST_F(ViewCommand, LookupFileCases)
     struct Case {
         const char* name;
         std::string content;
-        QString viewed;   // what the viewer is given
+        QString viewed;  // what the viewer is given
     };
     const QString self = Path("today.txt");
     const Case cases[] = {
@@ -446,7 +446,7 @@ TEST_F(ViewCommand, LookupFileCases)
         PressView();
         ASSERT_EQ(viewer.runs, 1);
         EXPECT_EQ(viewer.gameFile, c.viewed);
-        EXPECT_EQ(formMain->gameXml, c.viewed);   // the alive file reports it
+        EXPECT_EQ(formMain->gameXml, c.viewed);  // the alive file reports it
     }
 }
 
@@ -575,8 +575,8 @@ TEST_F(ViewCommand, CommandLineGameRunsOnceThenTheLauncherClosesAndCleansUp)
     ASSERT_TRUE(closed.wait(5000));
     EXPECT_EQ(viewer.runs, 1);
     EXPECT_TRUE(dir.Exists("game.xml"));
-    EXPECT_FALSE(dir.Exists("3.xml"));   // the viewer's work copy, gone at close
-    EXPECT_EQ(formMain->gameXml, "stored.xml");   // back to the box's text
+    EXPECT_FALSE(dir.Exists("3.xml"));  // the viewer's work copy, gone at close
+    EXPECT_EQ(formMain->gameXml, "stored.xml");  // back to the box's text
     // Later paints start nothing more.
     formMain->show();
     formMain->repaint();

@@ -62,7 +62,8 @@ std::string GameText(const std::string& site, bool complete = true)
     std::string text =
         "<?xml version=\"1.0\"?>\n<lcgame>\n"
         "<venue visid=\"ALP\" homeid=\"BET\" visname=\"Alpha\" homename=\"Beta\" "
-        "date=\"5/1/2024\" location=\"" + site + "\"/>\n";
+        "date=\"5/1/2024\" location=\"" +
+        site + "\"/>\n";
     if (complete) text += "</lcgame>\n";
     return text;
 }
@@ -150,7 +151,7 @@ TEST_F(ViewerTest, ReloadsOnEveryRewriteEvenWithinOneSecond)
     Write("game.xml", GameText("One"));
     View("game.xml", [&] {
         EXPECT_EQ(viewer->windowTitle(), Caption("One"));
-        Ticks(2);   // unchanged: nothing to do
+        Ticks(2);  // unchanged: nothing to do
         EXPECT_EQ(viewer->windowTitle(), Caption("One"));
 
         // Two rewrites in quick succession, the second the same length as the
@@ -325,7 +326,7 @@ TEST_F(ViewerTest, AliveFileNamesTheLaunchersGameAndIsSkippedWhenBlankOrUnwritab
 {
     Write("game.xml", GameText("One"));
     View("game.xml", [&] {
-        Ticks(12);   // no alive path: nothing written, nothing shown
+        Ticks(12);  // no alive path: nothing written, nothing shown
     });
     EXPECT_FALSE(fs::exists(dir / "alive.txt"));
 
@@ -341,15 +342,14 @@ TEST_F(ViewerTest, ControlsSettingsEnableAndDisableButtons)
         const char* value;
         bool enabled;
     };
-    const Case cases[] = {{"0", false}, {"00", false}, {"0abc", false},
-                          {"", true},   {"1", true},   {"no", true}};
+    const Case cases[] = {{"0", false}, {"00", false}, {"0abc", false}, {"", true}, {"1", true}, {"no", true}};
     const char* keys[] = {"Help", "Plus", "Minus", "Copy", "Print", "Update", "Colors", "Pause"};
     for (const Case& c : cases) {
         for (const char* key : keys) WriteSetting("Controls", key, c.value);
         viewer->FormActivate();
-        const QPushButton* buttons[] = {viewer->ui->btnHelp,   viewer->ui->btnPlus,
-                                        viewer->ui->btnMinus,  viewer->ui->btnCopy,
-                                        viewer->ui->btnPrint,  viewer->ui->btnUpdate,
+        const QPushButton* buttons[] = {viewer->ui->btnHelp, viewer->ui->btnPlus,
+                                        viewer->ui->btnMinus, viewer->ui->btnCopy,
+                                        viewer->ui->btnPrint, viewer->ui->btnUpdate,
                                         viewer->ui->btnColors, viewer->ui->btnPause};
         for (const QPushButton* b : buttons)
             EXPECT_EQ(b->isEnabled(), c.enabled) << "value \"" << c.value << "\" " << b->objectName().toStdString();
@@ -389,8 +389,7 @@ TEST_F(ViewerTest, ResizeValues)
         const char* value;
         bool maximised;
     };
-    const Case cases[] = {{"2", true}, {"*", true}, {"0", false},
-                          {"-1", false}, {"", false}, {"abc", false}};
+    const Case cases[] = {{"2", true}, {"*", true}, {"0", false}, {"-1", false}, {"", false}, {"abc", false}};
     for (const Case& c : cases) {
         TformViewer fresh;
         fresh.timerMonitor.stop();
@@ -440,7 +439,7 @@ TEST_F(ViewerTest, PauseStopsReloadsAndResumeCatchesUp)
         Write("game.xml", GameText("Two"));
         Ticks(6);
         EXPECT_EQ(viewer->windowTitle(), Caption("One"));
-        EXPECT_TRUE(fs::exists(alive));   // the alive file goes on while paused
+        EXPECT_TRUE(fs::exists(alive));  // the alive file goes on while paused
 
         // A click on the notice resumes like the button.
         QTest::mouseClick(viewer->ui->lblPaused, Qt::LeftButton);
@@ -468,7 +467,7 @@ TEST_F(ViewerTest, PauseSurvivesClosingAndReopening)
         EXPECT_TRUE(viewer->ui->lblPaused->isVisible());
         Write("game.xml", GameText("Six"));
         Ticks(2);
-        EXPECT_EQ(viewer->windowTitle(), Caption("Two"));   // loaded by ShowGame only
+        EXPECT_EQ(viewer->windowTitle(), Caption("Two"));  // loaded by ShowGame only
         viewer->btnPauseClick();
         Ticks(1);
         EXPECT_EQ(viewer->windowTitle(), Caption("Six"));
@@ -495,7 +494,7 @@ TEST_F(ViewerTest, HttpGameDeletesTheOldLocalCopyAndOpensAtOnce)
         EXPECT_EQ(viewer->gameUrl, url);
         EXPECT_EQ(viewer->gameFile, "game.xml");
     });
-    EXPECT_TRUE(boxes.texts().isEmpty());   // an http game is never "missing"
+    EXPECT_TRUE(boxes.texts().isEmpty());  // an http game is never "missing"
 }
 
 TEST_F(ViewerTest, PeriodicFetchErrorGoesToTheStatusLineOnly)
@@ -503,12 +502,12 @@ TEST_F(ViewerTest, PeriodicFetchErrorGoesToTheStatusLineOnly)
     CapturedBoxes boxes;
     const QString url = RefusedUrl();
     View(url, [&] {
-        Ticks(1);   // the first tick fetches
+        Ticks(1);  // the first tick fetches
         EXPECT_TRUE(Status().startsWith("Could not load: " + url)) << Status().toStdString();
         viewer->ui->lblInfo->setText("marker");
         Ticks(15);
         EXPECT_EQ(Status(), "marker");
-        Ticks(1);   // and again every 16 ticks
+        Ticks(1);  // and again every 16 ticks
         EXPECT_TRUE(Status().startsWith("Could not load: ")) << Status().toStdString();
 
         // Paused for 20 ticks: no fetch; the first tick after resuming fetches.

@@ -81,7 +81,8 @@ std::string GameText(const std::string& site)
 {
     return "<?xml version=\"1.0\"?>\n<lcgame>\n"
            "<venue visid=\"ALP\" homeid=\"BET\" visname=\"Alpha\" homename=\"Beta\" "
-           "date=\"5/1/2024\" location=\"" + site + "\"/>\n</lcgame>\n";
+           "date=\"5/1/2024\" location=\"" +
+        site + "\"/>\n</lcgame>\n";
 }
 
 QString Caption(const std::string& site)
@@ -250,8 +251,8 @@ TEST_F(ViewerCommands, PlusEnlargesTheViewerOneStepAtTheScreensTopLeft)
         EXPECT_EQ(viewer->size(), QSize(704, 528));
         EXPECT_EQ(viewer->frameGeometry().topLeft(), viewer->screen()->geometry().topLeft());
         EXPECT_EQ(PixelSize(u.pageControl), tabFont + 1);
-        EXPECT_EQ(PixelSize(u.btn1st), buttonFont + 1);   // takes the page control's font
-        EXPECT_EQ(u.btn1st->geometry(), periodButton);     // not scaled
+        EXPECT_EQ(PixelSize(u.btn1st), buttonFont + 1);  // takes the page control's font
+        EXPECT_EQ(u.btn1st->geometry(), periodButton);  // not scaled
         EXPECT_EQ(u.btnPlus->geometry().size(), pageButton.size());
         EXPECT_EQ(u.pnlTop->height(), 84);
 
@@ -274,7 +275,7 @@ TEST_F(ViewerCommands, PlusEnlargesTheViewerOneStepAtTheScreensTopLeft)
         const QFontMetrics rows(u.lbVroster->font());
         EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(),
                   std::max(13, rows.ascent() + rows.descent()));
-        EXPECT_EQ(u.lbPlays->property("itemHeight").toInt(), 15);   // 14 owner-drawn
+        EXPECT_EQ(u.lbPlays->property("itemHeight").toInt(), 15);  // 14 owner-drawn
 
         // "+" then "-" does not give the designed size back.
         QTest::mouseClick(u.btnMinus, Qt::LeftButton);
@@ -301,7 +302,7 @@ TEST_F(ViewerCommands, MinusShrinksOnceBelowTheDesignedSizeThenStops)
         EXPECT_EQ(u.lblSummaryVroster->geometry(), QRect(299, 147, 261, 13));
         EXPECT_EQ(PixelSize(u.lblSummaryVroster), 10);
         EXPECT_EQ(u.lbVroster->geometry(), QRect(301, 160, 258, 135));
-        EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 12);   // 11 + 1
+        EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 12);  // 11 + 1
         u.pageControl->setCurrentWidget(u.tbSummary);
         QApplication::processEvents();
         EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(), 12);
@@ -361,8 +362,7 @@ TEST_F(ViewerCommands, PageKeysInEitherCaseWhileAListHasTheFocus)
         const struct {
             char key;
             QWidget* page;
-        } cases[] = {{'g', u.tbSummary}, {'s', u.tbStats}, {'t', u.tbTeam},     {'h', u.tbHstats},
-                     {'v', u.tbVstats},  {'p', u.tbPlays}, {'o', u.tbScorePen}};
+        } cases[] = {{'g', u.tbSummary}, {'s', u.tbStats}, {'t', u.tbTeam}, {'h', u.tbHstats}, {'v', u.tbVstats}, {'p', u.tbPlays}, {'o', u.tbScorePen}};
         for (const auto& c : cases) {
             for (const char key : {c.key, char(std::toupper(c.key))}) {
                 // Start from a page other than the target, a list of it focused.
@@ -473,9 +473,7 @@ struct PlayerList {
 
 std::vector<PlayerList> PlayerLists(Ui::TformViewer& u)
 {
-    return {{u.lbVroster, u.tbSummary, 0},     {u.lbHroster, u.tbSummary, 1},
-            {u.lbStatsVstats, u.tbVstats, 0},  {u.lbStatsHstats, u.tbHstats, 1},
-            {u.lbStatsVgoalie, u.tbVstats, 0}, {u.lbStatsHgoalie, u.tbHstats, 1}};
+    return {{u.lbVroster, u.tbSummary, 0}, {u.lbHroster, u.tbSummary, 1}, {u.lbStatsVstats, u.tbVstats, 0}, {u.lbStatsHstats, u.tbHstats, 1}, {u.lbStatsVgoalie, u.tbVstats, 0}, {u.lbStatsHgoalie, u.tbHstats, 1}};
 }
 
 // The rows of a list that show a player: the uniform in the first two
@@ -651,7 +649,7 @@ TEST_F(ViewerCommands, CopyPutsTheWindowsImageOnTheClipboard)
     QGuiApplication::clipboard()->clear();
     CapturedBoxes boxes;
     ViewSample([&] {
-        QTest::mouseClick(viewer->ui->btnPlus, Qt::LeftButton);   // not the designed size
+        QTest::mouseClick(viewer->ui->btnPlus, Qt::LeftButton);  // not the designed size
         QApplication::processEvents();
         QTest::mouseClick(viewer->ui->btnCopy, Qt::LeftButton);
         EXPECT_EQ(boxes.texts(), QStringList{"Window copied to the clipboard."});
@@ -746,9 +744,9 @@ TEST_F(ViewerCommands, ResizeEnlargesTheMaximisedWindowAtTheFirstActivationOnly)
         Ui::TformViewer& u = *viewer->ui;
         EXPECT_TRUE(viewer->isMaximized());
         EXPECT_EQ(viewer->scaleSteps, 3);
-        EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 14);   // 12, 13, 14
-        EXPECT_EQ(PixelSize(u.lblBoardHomeid), 16);                    // 13 pixels and 2 points
-        EXPECT_EQ(u.pnlTop->height(), 92);                              // 77, 84, 92
+        EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 14);  // 12, 13, 14
+        EXPECT_EQ(PixelSize(u.lblBoardHomeid), 16);  // 13 pixels and 2 points
+        EXPECT_EQ(u.pnlTop->height(), 92);  // 77, 84, 92
         EXPECT_EQ(player->size(), QSize(774, 580));
     });
     // Later activations leave the size alone.
@@ -767,7 +765,6 @@ TEST_F(ViewerCommands, ActivationLoadsTheStoredColours)
         EXPECT_EQ(viewer->colorPageBack, 0x000000FFu);
         EXPECT_EQ(u.pnlSummary->palette().color(QPalette::Window), QColor(255, 0, 0));
         EXPECT_EQ(u.lbVroster->palette().color(QPalette::Text), QColor(0, 255, 0));
-
     });
 }
 

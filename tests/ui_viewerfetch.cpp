@@ -149,7 +149,7 @@ TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
         QString("http://127.0.0.1:%1/seas.xml").arg(testhttp::Server::RefusedPort());
     struct Case {
         QString url;
-        std::string message;   // the start of the error
+        std::string message;  // the start of the error
     } cases[] = {
         {"https://127.0.0.1/seas.xml", "HTTP Secure Socket is not supported"},
         {"", "Empty URL"},

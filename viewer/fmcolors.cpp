@@ -32,13 +32,17 @@ struct ColorKey {
     ViewerColor TformViewer::*field;
 };
 constexpr ColorKey kReadOrder[] = {
-    {"ColorPageback", &TformViewer::colorPageBack}, {"ColorVback", &TformViewer::colorVBack},
-    {"ColorVtext", &TformViewer::colorVText},       {"ColorHback", &TformViewer::colorHBack},
+    {"ColorPageback", &TformViewer::colorPageBack},
+    {"ColorVback", &TformViewer::colorVBack},
+    {"ColorVtext", &TformViewer::colorVText},
+    {"ColorHback", &TformViewer::colorHBack},
     {"ColorHtext", &TformViewer::colorHText},
 };
 constexpr ColorKey kWriteOrder[] = {
-    {"ColorPageback", &TformViewer::colorPageBack}, {"ColorHback", &TformViewer::colorHBack},
-    {"ColorHtext", &TformViewer::colorHText},       {"ColorVback", &TformViewer::colorVBack},
+    {"ColorPageback", &TformViewer::colorPageBack},
+    {"ColorHback", &TformViewer::colorHBack},
+    {"ColorHtext", &TformViewer::colorHText},
+    {"ColorVback", &TformViewer::colorVBack},
     {"ColorVtext", &TformViewer::colorVText},
 };
 

@@ -42,7 +42,6 @@ constexpr ViewerColor kGrey = 0x00808080;
 constexpr int kPausedWidth = 47;
 
 
-
 // A path for the file calls, in the encoding the system gives file names.
 std::string FilePath(const QString& name)
 {
@@ -233,10 +232,14 @@ void TformViewer::FormActivate()
         const char* key;
         QPushButton* Ui::TformViewer::*button;
     } controls[] = {
-        {"Help", &Ui::TformViewer::btnHelp},     {"Plus", &Ui::TformViewer::btnPlus},
-        {"Minus", &Ui::TformViewer::btnMinus},   {"Copy", &Ui::TformViewer::btnCopy},
-        {"Print", &Ui::TformViewer::btnPrint},   {"Update", &Ui::TformViewer::btnUpdate},
-        {"Colors", &Ui::TformViewer::btnColors}, {"Pause", &Ui::TformViewer::btnPause},
+        {"Help", &Ui::TformViewer::btnHelp},
+        {"Plus", &Ui::TformViewer::btnPlus},
+        {"Minus", &Ui::TformViewer::btnMinus},
+        {"Copy", &Ui::TformViewer::btnCopy},
+        {"Print", &Ui::TformViewer::btnPrint},
+        {"Update", &Ui::TformViewer::btnUpdate},
+        {"Colors", &Ui::TformViewer::btnColors},
+        {"Pause", &Ui::TformViewer::btnPause},
     };
     char value[kSettingSize];
     for (const auto& control : controls) {
@@ -418,9 +421,9 @@ void TformViewer::WriteAliveFile()
     if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
     const QString text = locale.toString(QTime::currentTime(), TimeFormatWithoutZone(locale)) + "\r\n" +
-                         locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
-                         gameName + "\r\n" +
-                         ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
+        locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
+        gameName + "\r\n" +
+        ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
     file.write(text.toLocal8Bit());
     file.commit();
 }

@@ -72,25 +72,25 @@ public:
     ViewerColor colorHBack = 0x00EBEBEB;
     ViewerColor colorVText = 0x00800000;
     ViewerColor colorHText = 0x00000080;
-    QString gameFile;        // the watched local file ("game.xml" for http)
-    QString gameName;        // as ShowGame was given it, for the alive file
-    QString aliveFile;       // none when empty
+    QString gameFile;  // the watched local file ("game.xml" for http)
+    QString gameName;  // as ShowGame was given it, for the alive file
+    QString aliveFile;  // none when empty
     bool viewOnly = false;
     bool paused = false;
-    bool monitoring = false; // from ShowGame until the window closes
+    bool monitoring = false;  // from ShowGame until the window closes
     bool colorsWarned = false;
-    bool autoReload = false; // set by Update for the rest of the run
+    bool autoReload = false;  // set by Update for the rest of the run
     bool activatedOnce = false;
 
     // Live-refresh state. One viewer exists per run, so these are per run.
-    QString gameUrl;         // empty for a local game
-    FileStamp fileStamp;     // a cleared stamp forces the next tick to reload
-    bool loadFailed = false; // the last load stopped short of the end tag
+    QString gameUrl;  // empty for a local game
+    FileStamp fileStamp;  // a cleared stamp forces the next tick to reload
+    bool loadFailed = false;  // the last load stopped short of the end tag
     int aliveTicks = 0;
     int fetchTicks = 0;
     static constexpr int fetchPeriod = 15;
     int staleTicks = 0;
-    int missingCount = 0;    // missing-game-file reports so far; never reset
+    int missingCount = 0;  // missing-game-file reports so far; never reset
 
 public slots:
     void FormActivate();
@@ -132,7 +132,7 @@ public:
     bool fetchBusy = false;
     bool fetchReportFailure = false;
     QString fetchTarget;
-    bool fetchOk = false;   // the outcome of the running fetch
+    bool fetchOk = false;  // the outcome of the running fetch
 
 public slots:
     void httpXmlSuccess();

@@ -143,14 +143,29 @@ void TformViewer::FormKeyPress(QChar key)
     case '-':
         btnMinusClick();
         return;
-    case 'G': page = ui->tbSummary; break;
-    case 'S': page = ui->tbStats; break;
-    case 'T': page = ui->tbTeam; break;
-    case 'H': page = ui->tbHstats; break;
-    case 'V': page = ui->tbVstats; break;
-    case 'P': page = ui->tbPlays; break;
-    case 'O': page = ui->tbScorePen; break;
-    default: return;
+    case 'G':
+        page = ui->tbSummary;
+        break;
+    case 'S':
+        page = ui->tbStats;
+        break;
+    case 'T':
+        page = ui->tbTeam;
+        break;
+    case 'H':
+        page = ui->tbHstats;
+        break;
+    case 'V':
+        page = ui->tbVstats;
+        break;
+    case 'P':
+        page = ui->tbPlays;
+        break;
+    case 'O':
+        page = ui->tbScorePen;
+        break;
+    default:
+        return;
     }
     ui->pageControl->setCurrentWidget(page);
 }
@@ -378,7 +393,7 @@ void TformViewer::ScaleMemo(QWidget* control, int step, float factor)
     // stays at least one line of its font high.
     const QFontMetrics metrics(label->font());
     const int line = metrics.ascent() + metrics.descent() + label->contentsMargins().top() +
-                     label->contentsMargins().bottom();
+        label->contentsMargins().bottom();
     if (label->height() < line) label->resize(label->width(), line);
 }
 

@@ -53,7 +53,7 @@ LineLook PreparedLook(const QListWidget* control, QStyle::State state)
 {
     const QPalette& palette = control->palette();
     const QPalette::ColorGroup group = !(state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (state & QStyle::State_Active) ? QPalette::Active
+        : (state & QStyle::State_Active)                                ? QPalette::Active
                                                                         : QPalette::Inactive;
     if (state & QStyle::State_Selected)
         return {palette.color(group, QPalette::Highlight), palette.color(group, QPalette::HighlightedText)};

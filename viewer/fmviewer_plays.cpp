@@ -28,10 +28,38 @@ void TformViewer::FillPlayByPlay(int period)
     ShowLines(ui->lbPlays, page.list);
 }
 
-void TformViewer::btn1stClick() { playsPeriod = 1; ShowPeriodButtons(); }
-void TformViewer::btn2ndClick() { playsPeriod = 2; ShowPeriodButtons(); }
-void TformViewer::btn3rdClick() { playsPeriod = 3; ShowPeriodButtons(); }
-void TformViewer::btn4thClick() { playsPeriod = 4; ShowPeriodButtons(); }
-void TformViewer::btn5thClick() { playsPeriod = 5; ShowPeriodButtons(); }
-void TformViewer::btn6thClick() { playsPeriod = 6; ShowPeriodButtons(); }
-void TformViewer::btn7thClick() { playsPeriod = 7; ShowPeriodButtons(); }
+void TformViewer::btn1stClick()
+{
+    playsPeriod = 1;
+    ShowPeriodButtons();
+}
+void TformViewer::btn2ndClick()
+{
+    playsPeriod = 2;
+    ShowPeriodButtons();
+}
+void TformViewer::btn3rdClick()
+{
+    playsPeriod = 3;
+    ShowPeriodButtons();
+}
+void TformViewer::btn4thClick()
+{
+    playsPeriod = 4;
+    ShowPeriodButtons();
+}
+void TformViewer::btn5thClick()
+{
+    playsPeriod = 5;
+    ShowPeriodButtons();
+}
+void TformViewer::btn6thClick()
+{
+    playsPeriod = 6;
+    ShowPeriodButtons();
+}
+void TformViewer::btn7thClick()
+{
+    playsPeriod = 7;
+    ShowPeriodButtons();
+}

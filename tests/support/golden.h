@@ -60,7 +60,8 @@ inline void ExpectGolden(const std::string& name, const std::string& actual, con
         diff += "line " + std::to_string(i + 1) + "\n  expected: " + w + "\n  actual:   " + g + "\n";
         ++shown;
     }
-    ADD_FAILURE() << name << " differs from " << what << ":\n" << diff;
+    ADD_FAILURE() << name << " differs from " << what << ":\n"
+                  << diff;
 }
 
 }  // namespace golden

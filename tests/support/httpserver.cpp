@@ -20,7 +20,7 @@ bool WaitReadable(int fd, int ms)
     return poll(&p, 1, ms) > 0;
 }
 
-bool SendAll(int fd, const std::string &data)
+bool SendAll(int fd, const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
@@ -31,18 +31,27 @@ bool SendAll(int fd, const std::string &data)
     return true;
 }
 
-const char *Reason(int status)
+const char* Reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -59,7 +68,7 @@ int BoundPort(int fd)
 {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw std::runtime_error("test server: getsockname failed");
     return ntohs(addr.sin_port);
 }
@@ -116,7 +125,7 @@ Server::Server(int lifetimeSeconds)
     const int one = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const sockaddr_in addr = Loopback(0);
-    if (bind(listenFd_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+    if (bind(listenFd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listenFd_, 16) != 0) {
         close(listenFd_);
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
@@ -129,28 +138,28 @@ Server::~Server()
 {
     stop_ = true;
     acceptor_.join();
-    for (std::thread &t : connections_) t.join();
+    for (std::thread& t : connections_) t.join();
 }
 
-void Server::Set(const std::string &path, Reply reply)
+void Server::Set(const std::string& path, Reply reply)
 {
     std::lock_guard lock(mutex_);
     replies_[path] = std::move(reply);
 }
 
-QString Server::Url(const std::string &path) const
+QString Server::Url(const std::string& path) const
 {
     return QString("http://127.0.0.1:%1%2").arg(port_).arg(QString::fromStdString(path));
 }
 
-int Server::Hits(const std::string &path) const
+int Server::Hits(const std::string& path) const
 {
     std::lock_guard lock(mutex_);
     const auto it = hits_.find(path);
     return it == hits_.end() ? 0 : it->second;
 }
 
-void Server::Release(const std::string &path)
+void Server::Release(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     released_[path] = true;
@@ -162,7 +171,7 @@ int Server::RefusedPort()
     // holding it would only delay the next test, so it is released at once.
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in addr = Loopback(0);
-    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("test server: cannot bind a port");
     const int port = BoundPort(fd);
     close(fd);

@@ -26,13 +26,15 @@ namespace testhttp {
 
 // What the server does with a request for one path.
 struct Reply {
-    enum class Kind { Answer, Stall, CutShort };
+    enum class Kind { Answer,
+                      Stall,
+                      CutShort };
     Kind kind = Kind::Answer;
     int status = 200;
     std::string body;
-    std::string location;   // sent as the Location header when not empty
-    int delayMs = 0;        // wait before answering (a slow server)
-    bool held = false;      // wait for Server::Release before answering
+    std::string location;  // sent as the Location header when not empty
+    int delayMs = 0;  // wait before answering (a slow server)
+    bool held = false;  // wait for Server::Release before answering
 };
 
 Reply Ok(std::string body);
@@ -55,17 +57,17 @@ public:
 
     explicit Server(int lifetimeSeconds = 120);
     ~Server();
-    Server(const Server &) = delete;
-    Server &operator=(const Server &) = delete;
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
 
     // path is the request target as sent, e.g. "/game.xml" or "/a?b=1".
-    void Set(const std::string &path, Reply reply);
+    void Set(const std::string& path, Reply reply);
     int Port() const { return port_; }
-    QString Url(const std::string &path) const;
+    QString Url(const std::string& path) const;
     // Requests seen for path so far (counted when the request is read).
-    int Hits(const std::string &path) const;
+    int Hits(const std::string& path) const;
     // Lets the held replies of path go, those waiting and those to come.
-    void Release(const std::string &path);
+    void Release(const std::string& path);
     // Connections taken so far, a client's own retries included; at
     // kMaxConnections the server stops taking more.
     int Accepted() const { return accepted_; }

@@ -15,7 +15,7 @@ public:
         static std::atomic<int> counter{0};
         previous_ = std::filesystem::current_path();
         path_ = std::filesystem::temp_directory_path() /
-                ("fenwold-start-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("fenwold-start-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         std::filesystem::current_path(path_);
