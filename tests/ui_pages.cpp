@@ -283,15 +283,21 @@ TEST_F(PagesTest, ARefreshTouchesOnlyChangedRowsAndShowsWhatARefillShows)
     ASSERT_TRUE(formLoadGame->LoadGameFile((dir.path() / "after.xml").string()));
     fresh.UpdateDisplay();
 
-    int differing = 0, touched = 0;
+    int differing = 0;
     for (int i = 0; i < lists.size(); ++i) {
         QListWidget* list = lists[i];
         SCOPED_TRACE(list->objectName().toStdString());
         const QStringList after = Lines(list);
         ASSERT_EQ(after.size(), before[i].size());
+        int differingHere = 0;
         for (int row = 0; row < after.size(); ++row)
-            differing += after[row] != before[i][row];
-        touched += changed[i]->size();
+            differingHere += after[row] != before[i][row];
+        differing += differingHere;
+        // A list of rows of one size whose first row and row count stay as
+        // they were keeps its layout: its changed rows are repainted without
+        // telling the view, which would lay out and repaint the whole list.
+        const bool sameLayout = list->uniformItemSizes() && !after.isEmpty() && after[0] == before[i][0];
+        EXPECT_EQ(changed[i]->size(), sameLayout ? 0 : differingHere);
         EXPECT_EQ(inserted[i]->size(), 0);
         EXPECT_EQ(removed[i]->size(), 0);
         EXPECT_EQ(ListState(list), ListState(fresh.findChild<QListWidget*>(list->objectName())));
@@ -299,7 +305,6 @@ TEST_F(PagesTest, ARefreshTouchesOnlyChangedRowsAndShowsWhatARefillShows)
     // The two plays of the 1st period, the goal on the scoring and the
     // summary page.
     EXPECT_EQ(differing, 4);
-    EXPECT_EQ(touched, differing);
 }
 
 // ---- the scoreboard ----
