@@ -490,6 +490,18 @@ TEST_F(SummaryTest, ACountdownClockListsTheEarlierEventOfThePeriodFirst)
     EXPECT_TRUE(up[1].startsWith("V    14:10 ")) << up[1].toStdString();
 }
 
+TEST_F(SummaryTest, AStrayClockIsOrderedByItsTimesCutToTheirColumns)
+{
+    // Counted down from 60, minute 100 sorts as "-40:54" and "-40:55", both
+    // cut to "-40:5": the two tie on the clock, and the penalty comes first.
+    Goal(0, 1, 100, 6, "7");
+    Penalty(1, 1, 100, 5, "3", 60, "Slashing");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("H1st 100:05 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("V    100:06 1. VIS")) << lines[1].toStdString();
+}
+
 TEST_F(SummaryTest, AtOneMomentAGoalieChangeComesBeforeAPenaltyBeforeAGoal)
 {
     Goal(0, 2, 5, 0, "7");
