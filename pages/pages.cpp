@@ -521,7 +521,13 @@ void AddPlay(std::vector<std::string>& lines, const PlayEntry& entry)
         }
         first = false;
         if (entry.kind != 'c') {
-            lines.push_back(Format("%c %.*s", code, length, piece));
+            // The format "%c %.*s" on a piece without a zero byte, which is
+            // its bytes as they stand: most plays are a line of their own.
+            std::string& play = lines.emplace_back();
+            play.reserve(n + 2);
+            play += code;
+            play += ' ';
+            play.append(piece, n);
             return;
         }
         // A comment's first line stands in the middle of the play width.
