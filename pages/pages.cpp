@@ -254,6 +254,21 @@ const char* NameOf(int team, const char* uni)
     return FindOrAddPlayerByUni(team, uni)->name;
 }
 
+// The assists after a goal's scorer, as the formats " (from %s" and "; %s"
+// and a closing bracket give them.
+void AppendAssists(std::string& line, int team, const ScoreEntry& e)
+{
+    if (IsBlank(e.assist1Uni))
+        return;
+    line += " (from ";
+    line += NameOf(team, e.assist1Uni);
+    if (!IsBlank(e.assist2Uni)) {
+        line += "; ";
+        line += NameOf(team, e.assist2Uni);
+    }
+    line += ')';
+}
+
 }  // namespace
 
 Scoreboard BuildScoreboard()
@@ -340,12 +355,7 @@ ScoresPenalties BuildScoresPenalties()
                                   NameOf(team, e.scorerUni));
         if (e.seasonGoals != 0)
             AppendFormat(line, " (%i)", e.seasonGoals);
-        if (!IsBlank(e.assist1Uni)) {
-            AppendFormat(line, " (from %s", NameOf(team, e.assist1Uni));
-            if (!IsBlank(e.assist2Uni))
-                AppendFormat(line, "; %s", NameOf(team, e.assist2Uni));
-            line += ")";
-        }
+        AppendAssists(line, team, e);
         page.scoring.lines.push_back(std::move(line));
     }
     ScrollToLast(page.scoring, 13);
@@ -637,12 +647,7 @@ Table BuildSummary()
                           TeamId(team), ++goalsSoFar[team], NameOf(team, s.scorerUni));
             if (s.seasonGoals != 0)
                 AppendFormat(line, "/%i", s.seasonGoals);
-            if (!IsBlank(s.assist1Uni)) {
-                AppendFormat(line, " (from %s", NameOf(team, s.assist1Uni));
-                if (!IsBlank(s.assist2Uni))
-                    AppendFormat(line, "; %s", NameOf(team, s.assist2Uni));
-                line += ")";
-            }
+            AppendAssists(line, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
                 situation += "SO ";
@@ -652,7 +657,9 @@ Table BuildSummary()
                 situation += "DN ";
             if (!situation.empty()) {
                 situation.pop_back();
-                AppendFormat(line, " [%s]", situation.c_str());
+                line += " [";
+                line += situation;
+                line += ']';
             }
         } else if (e.kind == 'P') {
             const PenaltyEntry& p = g.penalties[e.number];
