@@ -91,7 +91,11 @@ void ShowLines(QListWidget* list, const pages::List& lines)
     std::vector<int> changed;
     for (int row = 0; row < kept; ++row) {
         const std::string& bytes = lines.lines[static_cast<size_t>(row)];
-        if (!Shows(list->item(row)->text(), bytes.data(), ShownLength(bytes)))
+        // The row's text read where the item keeps it, without a copy.
+        const QVariant text = list->item(row)->data(Qt::DisplayRole);
+        const QString* shown =
+            text.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(text.constData()) : nullptr;
+        if (!shown || !Shows(*shown, bytes.data(), ShownLength(bytes)))
             changed.push_back(row);
     }
     // A list tells its view of every changed row, and the view then lays all
