@@ -101,7 +101,8 @@ void ShowLines(QListWidget* list, const pages::List& lines)
     // A list tells its view of every changed row, and the view then lays all
     // its rows out again and repaints all it shows. Rows of one size stand
     // where the row count and the first row's size put them: with both
-    // unchanged, the view is left out and repaints the changed rows alone.
+    // unchanged, that notice is held back and the changed rows alone are
+    // repainted (and announced to assistive tools, as the notice would).
     const bool sameLayout =
         sameRows && list->uniformItemSizes() && !list->isSortingEnabled() && (changed.empty() || changed[0] != 0);
     {

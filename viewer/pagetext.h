@@ -26,6 +26,6 @@ void SetLabelText(QLabel* label, const std::string& bytes);
 // touched; changed rows take their new text, and rows are removed from or
 // added at the end, so a live rewrite that changes a few lines sets a few
 // texts and repaints those rows, and a list none of whose lines changed is
-// not repainted. A list whose row count or first row changed is laid out
-// and repainted whole.
+// not repainted. A list whose rows are measured one by one, or whose row
+// count or first row changed, is laid out and repainted whole.
 void ShowLines(QListWidget* list, const pages::List& lines);
