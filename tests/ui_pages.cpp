@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,7 @@
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
+#include "viewer/pagetext.h"
 
 namespace fs = std::filesystem;
 
@@ -683,6 +687,79 @@ TEST_F(DrawnLinesTest, PlaysGoalsAndCommentsInTheirColours)
     // The comparison has teeth: an upright comment or a drawn code differ.
     EXPECT_NE(Shown(list, comment), Expected(list, comment, white, grey, Styled(list, true, false)));
     EXPECT_NE(Shown(list, play), Expected(list, play, base, text, list->font(), true));
+}
+
+// Records the region a widget repaints.
+class RepaintRecorder : public QObject {
+public:
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A refresh that mends two plays apart in the list repaints their rows
+// alone, and the window then shows, pixel for pixel, what repainting the
+// whole list shows.
+TEST_F(DrawnLinesTest, TwoMendedPlaysAreRepaintedAloneAndShowAsAWholeRepaintShows)
+{
+    Load(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    QListWidget* list = ui().lbPlays;
+    QTabWidget* tabs = viewer->findChild<QTabWidget*>("pageControl");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(list))
+            tabs->setCurrentIndex(i);
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+
+    // The window's pixels where the list's rows stand.
+    const QRect rows = list->viewport()->rect();
+    const QPoint at = list->viewport()->mapTo(viewer.get(), QPoint(0, 0));
+    auto onScreen = [&] {
+        return viewer->screen()
+            ->grabWindow(viewer->winId(), at.x(), at.y(), rows.width(), rows.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+
+    pages::List lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.lines.push_back(list->item(i)->text().toStdString());
+    lines.top = list->verticalScrollBar()->value();
+    const int first = list->indexAt(QPoint(4, 4)).row() + 1;
+    const int second = first + 5;
+    ASSERT_GE(first, 1);
+    ASSERT_TRUE(rows.contains(list->visualItemRect(list->item(second))));
+    lines.lines[static_cast<size_t>(first)] = "p 12:34 a play, mended";
+    lines.lines[static_cast<size_t>(second)] = "s a goal after all";
+
+    const QImage before = onScreen();
+    RepaintRecorder painted;
+    list->viewport()->installEventFilter(&painted);
+    ShowLines(list, lines);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    list->viewport()->removeEventFilter(&painted);
+    const QImage refreshed = onScreen();
+
+    const QRegion mended = QRegion(list->visualItemRect(list->item(first))) + list->visualItemRect(list->item(second));
+    EXPECT_EQ(painted.region, mended & rows);
+    EXPECT_NE(refreshed, before);
+    const QPalette& colours = list->palette();
+    EXPECT_EQ(refreshed.copy(list->visualItemRect(list->item(first))),
+              Expected(list, first, colours.color(QPalette::Base), colours.color(QPalette::Text), list->font())
+                  .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(refreshed.copy(list->visualItemRect(list->item(second))),
+              Expected(list, second, QColor(255, 255, 0), QColor(0, 0, 0), list->font())
+                  .convertToFormat(QImage::Format_RGB32));
+    list->viewport()->repaint();
+    EXPECT_EQ(refreshed, onScreen());
 }
 
 TEST_F(DrawnLinesTest, SummaryAndScoringLinesInTheirTeamsColoursAlsoWhenSelected)
