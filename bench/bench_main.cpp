@@ -235,6 +235,12 @@ void ReloadToPaint(benchmark::State& state, const std::string& one, const std::s
 {
     using Clock = std::chrono::steady_clock;
     auto ns = [](Clock::time_point a, Clock::time_point b) { return double((b - a).count()); };
+    // The first version goes on screen before the clock starts: a repetition
+    // that begins where the last one ended, with the other version shown,
+    // would time a load that changes nothing and a paint of nothing.
+    if (!formLoadGame->LoadGameFile(one)) state.SkipWithError("the game did not load");
+    formViewer->UpdateDisplay();
+    PaintWhatChanged();
     bool flip = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();

@@ -172,17 +172,22 @@ void AppendStatHeadings(std::string& buf)
         AppendFormat(buf, "%-5s ", "P-Min");
 }
 
-void AppendStatValues(std::string& buf, const BoxLine& line)
+// The columns after the shots that the display switches ask for. Those up
+// to the draw controls come from one format for each choice of the two
+// switches that shape them.
+void AppendSwitchedStats(std::string& buf, const BoxLine& line)
 {
     const ShowFlags& show = gameRecord.showFlags;
-    AppendFormat(buf, "%5i %3i %3i %5i ", line.goals, line.assists, Points(line), line.shots);
-    if (show.sog)
-        AppendFormat(buf, "%3i ", line.shotsOnGoal);
-    if (show.dcs)
-        AppendFormat(buf, "%i-%i ", line.freePositionGoals, line.freePositionShots);
-    AppendFormat(buf, "%3i ", line.groundBalls);
-    if (show.dcs)
-        AppendFormat(buf, "%2i ", line.drawControls);
+    if (show.sog && show.dcs)
+        AppendFormat(buf, "%3i %i-%i %3i %2i ", line.shotsOnGoal, line.freePositionGoals, line.freePositionShots,
+                     line.groundBalls, line.drawControls);
+    else if (show.sog)
+        AppendFormat(buf, "%3i %3i ", line.shotsOnGoal, line.groundBalls);
+    else if (show.dcs)
+        AppendFormat(buf, "%i-%i %3i %2i ", line.freePositionGoals, line.freePositionShots, line.groundBalls,
+                     line.drawControls);
+    else
+        AppendFormat(buf, "%3i ", line.groundBalls);
     if (show.faceoffs)
         AppendFormat(buf, "%3i-%-3i ", line.faceoffsWon, line.faceoffsLost);
     if (show.turnovers)
@@ -192,6 +197,22 @@ void AppendStatValues(std::string& buf, const BoxLine& line)
     if (show.penalties)
         AppendFormat(buf, "%2i-%i%c ", line.penaltyCount, line.penaltySeconds / 60,
                      line.penaltySeconds % 60 != 0 ? '\xBD' : ' ');
+}
+
+void AppendStatValues(std::string& buf, const BoxLine& line)
+{
+    AppendFormat(buf, "%5i %3i %3i %5i ", line.goals, line.assists, Points(line), line.shots);
+    AppendSwitchedStats(buf, line);
+}
+
+// A line of the Home and Visitor stats: the uniform, the name and the
+// columns.
+std::string StatLine(const char* uni, const char* name, const BoxLine& line)
+{
+    std::string buf = Format("%-2s %-20s %5i %3i %3i %5i ", uni, name, line.goals, line.assists, Points(line),
+                             line.shots);
+    AppendSwitchedStats(buf, line);
+    return buf;
 }
 
 const char* Situation(int flags)
@@ -231,6 +252,21 @@ const char* Decision(const BoxLine& line)
 const char* NameOf(int team, const char* uni)
 {
     return FindOrAddPlayerByUni(team, uni)->name;
+}
+
+// The assists after a goal's scorer, as the formats " (from %s" and "; %s"
+// and a closing bracket give them.
+void AppendAssists(std::string& line, int team, const ScoreEntry& e)
+{
+    if (IsBlank(e.assist1Uni))
+        return;
+    line += " (from ";
+    line += NameOf(team, e.assist1Uni);
+    if (!IsBlank(e.assist2Uni)) {
+        line += "; ";
+        line += NameOf(team, e.assist2Uni);
+    }
+    line += ')';
 }
 
 }  // namespace
@@ -319,12 +355,7 @@ ScoresPenalties BuildScoresPenalties()
                                   NameOf(team, e.scorerUni));
         if (e.seasonGoals != 0)
             AppendFormat(line, " (%i)", e.seasonGoals);
-        if (!IsBlank(e.assist1Uni)) {
-            AppendFormat(line, " (from %s", NameOf(team, e.assist1Uni));
-            if (!IsBlank(e.assist2Uni))
-                AppendFormat(line, "; %s", NameOf(team, e.assist2Uni));
-            line += ")";
-        }
+        AppendAssists(line, team, e);
         page.scoring.lines.push_back(std::move(line));
     }
     ScrollToLast(page.scoring, 13);
@@ -472,13 +503,9 @@ StatsTable BuildPlayerStats(int t)
         const bool hasFigures = HasNonZero(&line.shots, BoxLineCountersBytes) || line.gp != 0;
         if (!hasFigures || std::strcmp(line.uni, "TM") == 0)
             continue;
-        std::string text = Format("%-2s %-20s ", line.uni, line.name);
-        AppendStatValues(text, line);
-        page.table.list.lines.push_back(std::move(text));
+        page.table.list.lines.push_back(StatLine(line.uni, line.name, line));
     }
-    std::string totals = Format("%-2s %-20s ", "", "Team totals");
-    AppendStatValues(totals, gameRecord.teamTotals[t]);
-    page.table.list.lines.push_back(std::move(totals));
+    page.table.list.lines.push_back(StatLine("", "Team totals", gameRecord.teamTotals[t]));
     return page;
 }
 
@@ -504,7 +531,13 @@ void AddPlay(std::vector<std::string>& lines, const PlayEntry& entry)
         }
         first = false;
         if (entry.kind != 'c') {
-            lines.push_back(Format("%c %.*s", code, length, piece));
+            // The format "%c %.*s" on a piece without a zero byte, which is
+            // its bytes as they stand: most plays are a line of their own.
+            std::string& play = lines.emplace_back();
+            play.reserve(n + 2);
+            play += code;
+            play += ' ';
+            play.append(piece, n);
             return;
         }
         // A comment's first line stands in the middle of the play width.
@@ -552,8 +585,16 @@ std::string SummaryKey(const SummaryEvent& e)
     const char period = e.prd >= 0 && e.prd <= 9 ? static_cast<char>('0' + e.prd) : e.prd < 0 ? '/'
                                                                                               : ':';
     const bool countsUp = gameRecord.showFlags.reversemin != 0;
-    const std::string sortTime =
-        countsUp ? Format("%02i:%02i", e.min, e.sec) : Format("%02i:%02i", 60 - e.min, 60 - e.sec);
+    const int sortMin = countsUp ? e.min : 60 - e.min;
+    const int sortSec = countsUp ? e.sec : 60 - e.sec;
+    // A clock of the game fills its fields exactly, and then one format
+    // gives the key; a stray value wider than its field is cut to it.
+    const auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
+    if (twoDigits(sortMin) && twoDigits(sortSec) && twoDigits(e.min) && twoDigits(e.sec) && e.number >= 0 &&
+        e.number <= 999 && e.team >= 0 && e.team <= 9)
+        return Format("%c%02i:%02i%02i:%02i%c%03i%i", period, sortMin, sortSec, e.min, e.sec, e.kind, e.number,
+                      e.team);
+    const std::string sortTime = Format("%02i:%02i", sortMin, sortSec);
     const std::string shownTime = Format("%02i:%02i", e.min, e.sec);
     const std::string number = Format("%03i", e.number);
     const std::string team = Format("%i", e.team);
@@ -596,19 +637,17 @@ Table BuildSummary()
         const std::string periodText = !first && e.prd == previousPeriod ? std::string() : PeriodLabel(e.prd);
         first = false;
         previousPeriod = e.prd;
-        const std::string clock = Format("%02i:%02i", e.min, e.sec);
-        std::string line = Format("%c%3s %5s ", team == 1 ? 'H' : 'V', periodText.c_str(), clock.c_str());
+        // Each line opens with its team's code, the period and the clock,
+        // which is never narrower than its column of five.
+        const char code = team == 1 ? 'H' : 'V';
+        std::string line;
         if (e.kind == 'S') {
             const ScoreEntry& s = g.scores[e.number];
-            AppendFormat(line, "%i. %s-%i %s", e.number, TeamId(team), ++goalsSoFar[team], NameOf(team, s.scorerUni));
+            line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
+                          TeamId(team), ++goalsSoFar[team], NameOf(team, s.scorerUni));
             if (s.seasonGoals != 0)
                 AppendFormat(line, "/%i", s.seasonGoals);
-            if (!IsBlank(s.assist1Uni)) {
-                AppendFormat(line, " (from %s", NameOf(team, s.assist1Uni));
-                if (!IsBlank(s.assist2Uni))
-                    AppendFormat(line, "; %s", NameOf(team, s.assist2Uni));
-                line += ")";
-            }
+            AppendAssists(line, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
                 situation += "SO ";
@@ -618,15 +657,18 @@ Table BuildSummary()
                 situation += "DN ";
             if (!situation.empty()) {
                 situation.pop_back();
-                AppendFormat(line, " [%s]", situation.c_str());
+                line += " [";
+                line += situation;
+                line += ']';
             }
         } else if (e.kind == 'P') {
             const PenaltyEntry& p = g.penalties[e.number];
-            AppendFormat(line, "%15s %i. %s-%i %s (%i:%02i-%s)", "", e.number, TeamId(team), ++penaltiesSoFar[team],
-                         NameOf(team, p.uni), p.seconds / 60, p.seconds % 60, p.desc);
+            line = Format("%c%3s %02i:%02i %15s %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min, e.sec, "",
+                          e.number, TeamId(team), ++penaltiesSoFar[team], NameOf(team, p.uni), p.seconds / 60,
+                          p.seconds % 60, p.desc);
         } else {
-            AppendFormat(line, "%15s %15s %s - %s at goalie", "", "", TeamId(team),
-                         NameOf(team, g.goalieChanges[e.number].uni));
+            line = Format("%c%3s %02i:%02i %15s %15s %s - %s at goalie", code, periodText.c_str(), e.min, e.sec, "", "",
+                          TeamId(team), NameOf(team, g.goalieChanges[e.number].uni));
         }
         page.list.lines.push_back(std::move(line));
     }

@@ -136,9 +136,6 @@ TformMain::TformMain(const QStringList& arguments, QWidget* parent)
     Setup1 = ui->Setup1;
     Viewer1 = ui->Viewer1;
     Sample1 = ui->Sample1;
-    dlgOpenXml = new QFileDialog(this);
-    dlgOpenXml->setObjectName("dlgOpenXml");
-
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormActivation::Install();
@@ -399,6 +396,13 @@ void TformMain::BrowseXmlFile(QLineEdit* box)
     const qsizetype last = dir.lastIndexOf('/');
     if (last >= 2) dir = dir.left(last) + '/';
 
+    // Made at its first use: a file dialog watches the folder it shows, and
+    // one made at start would watch the start folder, where every reload
+    // replaces the work copy, and read that folder again after each reload.
+    if (!dlgOpenXml) {
+        dlgOpenXml = new QFileDialog(this);
+        dlgOpenXml->setObjectName("dlgOpenXml");
+    }
     dlgOpenXml->setWindowTitle("Select XML file");
     if (!dir.isEmpty()) dlgOpenXml->setDirectory(dir);
     dlgOpenXml->selectFile(QString());

@@ -73,7 +73,7 @@ public:
     QAction* Setup1;
     QAction* Viewer1;
     QAction* Sample1;
-    QFileDialog* dlgOpenXml;
+    QFileDialog* dlgOpenXml = nullptr;
 
     // The View command. Sender is the View button when the user starts it,
     // null when Sample or the command-line game run it.

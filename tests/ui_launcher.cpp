@@ -542,6 +542,18 @@ struct DialogSeen {
     QFileDialog::FileMode mode;
 };
 
+TEST_F(Launcher, NoFileDialogWatchesTheStartFolderBeforeABrowse)
+{
+    // A file dialog watches the folder it shows; the start folder takes a
+    // new work copy at every reload of the game.
+    Start();
+    ShowLauncher();
+    EXPECT_EQ(formMain->findChild<QFileDialog*>(), nullptr);
+    TformMain::runOpenDialog = [](QFileDialog&) { return int(QDialog::Rejected); };
+    QTest::mouseClick(formMain->btnBrowseGame, Qt::LeftButton);
+    EXPECT_NE(formMain->findChild<QFileDialog*>("dlgOpenXml"), nullptr);
+}
+
 TEST_F(Launcher, BrowseOpensInTheFolderOfTheNamedFile)
 {
     dir.Write("games/x.xml", "<lcgame/>");

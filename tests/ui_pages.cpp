@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +37,7 @@
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
+#include "viewer/pagetext.h"
 
 namespace fs = std::filesystem;
 
@@ -283,15 +287,21 @@ TEST_F(PagesTest, ARefreshTouchesOnlyChangedRowsAndShowsWhatARefillShows)
     ASSERT_TRUE(formLoadGame->LoadGameFile((dir.path() / "after.xml").string()));
     fresh.UpdateDisplay();
 
-    int differing = 0, touched = 0;
+    int differing = 0;
     for (int i = 0; i < lists.size(); ++i) {
         QListWidget* list = lists[i];
         SCOPED_TRACE(list->objectName().toStdString());
         const QStringList after = Lines(list);
         ASSERT_EQ(after.size(), before[i].size());
+        int differingHere = 0;
         for (int row = 0; row < after.size(); ++row)
-            differing += after[row] != before[i][row];
-        touched += changed[i]->size();
+            differingHere += after[row] != before[i][row];
+        differing += differingHere;
+        // A list of rows of one size whose first row and row count stay as
+        // they were keeps its layout: its changed rows are repainted without
+        // telling the view, which would lay out and repaint the whole list.
+        const bool sameLayout = list->uniformItemSizes() && !after.isEmpty() && after[0] == before[i][0];
+        EXPECT_EQ(changed[i]->size(), sameLayout ? 0 : differingHere);
         EXPECT_EQ(inserted[i]->size(), 0);
         EXPECT_EQ(removed[i]->size(), 0);
         EXPECT_EQ(ListState(list), ListState(fresh.findChild<QListWidget*>(list->objectName())));
@@ -299,7 +309,6 @@ TEST_F(PagesTest, ARefreshTouchesOnlyChangedRowsAndShowsWhatARefillShows)
     // The two plays of the 1st period, the goal on the scoring and the
     // summary page.
     EXPECT_EQ(differing, 4);
-    EXPECT_EQ(touched, differing);
 }
 
 // ---- the scoreboard ----
@@ -485,6 +494,18 @@ TEST_F(SummaryTest, ACountdownClockListsTheEarlierEventOfThePeriodFirst)
     EXPECT_TRUE(up[1].startsWith("V    14:10 ")) << up[1].toStdString();
 }
 
+TEST_F(SummaryTest, AStrayClockIsOrderedByItsTimesCutToTheirColumns)
+{
+    // Counted down from 60, minute 100 sorts as "-40:54" and "-40:55", both
+    // cut to "-40:5": the two tie on the clock, and the penalty comes first.
+    Goal(0, 1, 100, 6, "7");
+    Penalty(1, 1, 100, 5, "3", 60, "Slashing");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("H1st 100:05 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("V    100:06 1. VIS")) << lines[1].toStdString();
+}
+
 TEST_F(SummaryTest, AtOneMomentAGoalieChangeComesBeforeAPenaltyBeforeAGoal)
 {
     Goal(0, 2, 5, 0, "7");
@@ -666,6 +687,79 @@ TEST_F(DrawnLinesTest, PlaysGoalsAndCommentsInTheirColours)
     // The comparison has teeth: an upright comment or a drawn code differ.
     EXPECT_NE(Shown(list, comment), Expected(list, comment, white, grey, Styled(list, true, false)));
     EXPECT_NE(Shown(list, play), Expected(list, play, base, text, list->font(), true));
+}
+
+// Records the region a widget repaints.
+class RepaintRecorder : public QObject {
+public:
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// A refresh that mends two plays apart in the list repaints their rows
+// alone, and the window then shows, pixel for pixel, what repainting the
+// whole list shows.
+TEST_F(DrawnLinesTest, TwoMendedPlaysAreRepaintedAloneAndShowAsAWholeRepaintShows)
+{
+    Load(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    QListWidget* list = ui().lbPlays;
+    QTabWidget* tabs = viewer->findChild<QTabWidget*>("pageControl");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(list))
+            tabs->setCurrentIndex(i);
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+
+    // The window's pixels where the list's rows stand.
+    const QRect rows = list->viewport()->rect();
+    const QPoint at = list->viewport()->mapTo(viewer.get(), QPoint(0, 0));
+    auto onScreen = [&] {
+        return viewer->screen()
+            ->grabWindow(viewer->winId(), at.x(), at.y(), rows.width(), rows.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+
+    pages::List lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines.lines.push_back(list->item(i)->text().toStdString());
+    lines.top = list->verticalScrollBar()->value();
+    const int first = list->indexAt(QPoint(4, 4)).row() + 1;
+    const int second = first + 5;
+    ASSERT_GE(first, 1);
+    ASSERT_TRUE(rows.contains(list->visualItemRect(list->item(second))));
+    lines.lines[static_cast<size_t>(first)] = "p 12:34 a play, mended";
+    lines.lines[static_cast<size_t>(second)] = "s a goal after all";
+
+    const QImage before = onScreen();
+    RepaintRecorder painted;
+    list->viewport()->installEventFilter(&painted);
+    ShowLines(list, lines);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    list->viewport()->removeEventFilter(&painted);
+    const QImage refreshed = onScreen();
+
+    const QRegion mended = QRegion(list->visualItemRect(list->item(first))) + list->visualItemRect(list->item(second));
+    EXPECT_EQ(painted.region, mended & rows);
+    EXPECT_NE(refreshed, before);
+    const QPalette& colours = list->palette();
+    EXPECT_EQ(refreshed.copy(list->visualItemRect(list->item(first))),
+              Expected(list, first, colours.color(QPalette::Base), colours.color(QPalette::Text), list->font())
+                  .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(refreshed.copy(list->visualItemRect(list->item(second))),
+              Expected(list, second, QColor(255, 255, 0), QColor(0, 0, 0), list->font())
+                  .convertToFormat(QImage::Format_RGB32));
+    list->viewport()->repaint();
+    EXPECT_EQ(refreshed, onScreen());
 }
 
 TEST_F(DrawnLinesTest, SummaryAndScoringLinesInTheirTeamsColoursAlsoWhenSelected)

@@ -30,13 +30,15 @@ struct Shown {
     int selected;
     int top;
     int left;
+    int topMost;  // the scroll ranges, which the layout of the rows sets
+    int leftMost;
     bool operator==(const Shown&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Shown& s)
 {
     return out << s.rows.join('|').toStdString() << " current " << s.current << " selected " << s.selected
-               << " top " << s.top << " left " << s.left;
+               << " top " << s.top << " left " << s.left << " ranges " << s.topMost << ", " << s.leftMost;
 }
 
 Shown Show(QListWidget& list)
@@ -44,8 +46,15 @@ Shown Show(QListWidget& list)
     QStringList rows;
     for (int i = 0; i < list.count(); ++i)
         rows << list.item(i)->text();
-    return {rows, list.currentRow(), static_cast<int>(list.selectedItems().size()), list.verticalScrollBar()->value(),
-            list.horizontalScrollBar()->value()};
+    // What the user sees: after the event loop ran the layouts that are due.
+    QCoreApplication::processEvents();
+    return {rows,
+            list.currentRow(),
+            static_cast<int>(list.selectedItems().size()),
+            list.verticalScrollBar()->value(),
+            list.horizontalScrollBar()->value(),
+            list.verticalScrollBar()->maximum(),
+            list.horizontalScrollBar()->maximum()};
 }
 
 // The list as clearing and refilling shows the lines.
@@ -93,11 +102,22 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
         {Page(Many(40), 45), 3, 37, 0},  // the first line to show past the end
         {Page(Many(40, "39"), 45), 1, 0, 0},  // the same rows, one text changed
     };
+    // The pages' lists have rows of one size, which a list may place without
+    // asking each row; the rows of a plain list are measured one by one.
+    for (const bool oneSize : {false, true}) {
+    SCOPED_TRACE(oneSize ? "rows of one size" : "rows measured");
     QListWidget list, refilled;
+    list.setUniformItemSizes(oneSize);
+    refilled.setUniformItemSizes(oneSize);
     list.resize(300, 120);
     refilled.resize(300, 120);
     list.show();
     refilled.show();
+    // Shown and settled first: a list that takes the focus makes its first
+    // row current.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&refilled));
+    QCoreApplication::processEvents();
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         const Step& step = steps[i];
@@ -113,7 +133,10 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
         Refill(refilled, step.lines);
         EXPECT_EQ(Show(list), Show(refilled));
         EXPECT_EQ(list.currentRow(), -1);
-        EXPECT_EQ(changed.size(), step.changedRows);
+        // A list of rows of one size is not told of a changed row that
+        // leaves the layout as it was.
+        if (!oneSize)
+            EXPECT_EQ(changed.size(), step.changedRows);
         int insertedRows = 0, removedRows = 0;
         for (const auto& args : inserted)
             insertedRows += args[2].toInt() - args[1].toInt() + 1;
@@ -121,6 +144,7 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
             removedRows += args[2].toInt() - args[1].toInt() + 1;
         EXPECT_EQ(insertedRows, step.insertedRows);
         EXPECT_EQ(removedRows, step.removedRows);
+    }
     }
 }
 
@@ -162,6 +186,49 @@ TEST(ShowLines, AListWhoseRowsAreUnchangedIsNotRepainted)
     EXPECT_TRUE(painted.region.isEmpty()) << "painted " << painted.region.boundingRect().height() << " of "
                                           << list.viewport()->height() << " pixels high";
     EXPECT_EQ(Show(list), before);
+    list.viewport()->removeEventFilter(&painted);
+}
+
+TEST(ShowLines, AChangedRowOfAListOfOneRowSizeIsRepaintedAlone)
+{
+    // The plays list as a live rewrite changes it: the two last plays mend
+    // their texts; then the first line changes, which may change the size of
+    // every row: the list is laid out and repainted whole.
+    QListWidget list, refilled;
+    list.setUniformItemSizes(true);
+    refilled.setUniformItemSizes(true);
+    list.resize(300, 120);
+    refilled.resize(300, 120);
+    list.show();
+    refilled.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    PaintedRegion painted;
+    list.viewport()->installEventFilter(&painted);
+    ShowLines(&list, Page(Many(40), 45));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 5000));
+
+    Lines mended = Many(40);
+    mended[38] += " (mended)";
+    mended[39] = "s the last play, now a goal";
+    painted.region = QRegion();
+    ShowLines(&list, Page(mended, 45));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const QRegion rows = QRegion(list.visualItemRect(list.item(38))) + list.visualItemRect(list.item(39));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(painted.region & list.viewport()->rect(), rows & list.viewport()->rect());
+    Refill(refilled, Page(mended, 45));
+    EXPECT_EQ(Show(list), Show(refilled));
+
+    Lines longFirst = mended;
+    longFirst[0] = "p a first line wider than any other line of the list, and the widest";
+    painted.region = QRegion();
+    ShowLines(&list, Page(longFirst, 45));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_TRUE(painted.region.contains(list.viewport()->rect()));
+    Refill(refilled, Page(longFirst, 45));
+    EXPECT_EQ(Show(list), Show(refilled));
     list.viewport()->removeEventFilter(&painted);
 }
 

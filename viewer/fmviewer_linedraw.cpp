@@ -5,6 +5,7 @@
 #include "platform/layoutfonts.h"
 
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -14,18 +15,49 @@ namespace {
 
 using LinePainter = void (TformViewer::*)(QPainter*, QListWidget*, int, const QRect&, QStyle::State);
 
+// The region a list's rows are being repainted in. A list hands its painter
+// every row within the bounds of that region; a row outside the region
+// itself would be clipped away whole, and its text need not be laid out.
+class RepaintedRegion : public QObject {
+public:
+    explicit RepaintedRegion(QWidget* viewport) : QObject(viewport), viewport(viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region = static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+    // Whether a row drawn on the canvas can show: always, but on the list's
+    // own viewport, where only what its paint event repaints shows.
+    bool Shows(const QPainter* canvas, const QRect& row) const
+    {
+        return canvas->device() != viewport || region.intersects(row);
+    }
+
+private:
+    QWidget* viewport;
+    QRegion region;
+};
+
 // Hands each line of a list to the viewer's painter for that list; the lines
 // keep the fixed height the layout gives the list.
 class LineDrawDelegate : public QStyledItemDelegate {
 public:
     LineDrawDelegate(QListWidget* list, TformViewer* viewer, LinePainter painter)
-        : QStyledItemDelegate(list), list(list), viewer(viewer), painter(painter)
+        : QStyledItemDelegate(list), list(list), viewer(viewer), painter(painter),
+          repainted(new RepaintedRegion(list->viewport()))
     {
     }
 
     void paint(QPainter* canvas, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        (viewer->*painter)(canvas, list, index.row(), option.rect, option.state);
+        if (repainted->Shows(canvas, option.rect))
+            (viewer->*painter)(canvas, list, index.row(), option.rect, option.state);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -40,6 +72,7 @@ private:
     QListWidget* list;
     TformViewer* viewer;
     LinePainter painter;
+    RepaintedRegion* repainted;
 };
 
 struct LineLook {

@@ -1,10 +1,13 @@
 #include "viewer/pagetext.h"
 
 #include <cstring>
+#include <vector>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "platform/win1252.h"
 
@@ -85,12 +88,42 @@ void ShowLines(QListWidget* list, const pages::List& lines)
     if (list->count() > wanted)
         list->model()->removeRows(wanted, list->count() - wanted);
     const int kept = list->count();
+    std::vector<int> changed;
     for (int row = 0; row < kept; ++row) {
         const std::string& bytes = lines.lines[static_cast<size_t>(row)];
-        const size_t n = ShownLength(bytes);
-        QListWidgetItem* item = list->item(row);
-        if (!Shows(item->text(), bytes.data(), n))
-            item->setText(DecodeBytes(bytes.data(), n));
+        // The row's text read where the item keeps it, without a copy.
+        const QVariant text = list->item(row)->data(Qt::DisplayRole);
+        const QString* shown =
+            text.metaType() == QMetaType::fromType<QString>() ? static_cast<const QString*>(text.constData()) : nullptr;
+        if (!shown || !Shows(*shown, bytes.data(), ShownLength(bytes)))
+            changed.push_back(row);
+    }
+    // A list tells its view of every changed row, and the view then lays all
+    // its rows out again and repaints all it shows. Rows of one size stand
+    // where the row count and the first row's size put them: with both
+    // unchanged, that notice is held back and the changed rows alone are
+    // repainted (and announced to assistive tools, as the notice would).
+    const bool sameLayout =
+        sameRows && list->uniformItemSizes() && !list->isSortingEnabled() && (changed.empty() || changed[0] != 0);
+    {
+        const QSignalBlocker quiet(sameLayout ? list->model() : nullptr);
+        for (int row : changed) {
+            const std::string& bytes = lines.lines[static_cast<size_t>(row)];
+            list->item(row)->setText(DecodeBytes(bytes.data(), ShownLength(bytes)));
+        }
+    }
+    if (sameLayout && !changed.empty()) {
+        if (list->isVisible())
+            for (int row : changed)
+                list->update(list->model()->index(row, 0));
+        if (QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent event(list, QAccessibleTableModelChangeEvent::DataChanged);
+            event.setFirstRow(changed.front());
+            event.setLastRow(changed.back());
+            event.setFirstColumn(0);
+            event.setLastColumn(0);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     if (wanted > kept) {
         QStringList added;

@@ -25,6 +25,7 @@ void SetLabelText(QLabel* label, const std::string& bytes);
 // first line to show) at the top. A row whose text is unchanged is not
 // touched; changed rows take their new text, and rows are removed from or
 // added at the end, so a live rewrite that changes a few lines sets a few
-// texts, and a list none of whose lines changed is not repainted. (A list
-// lays out and repaints what it shows whenever one of its rows changes.)
+// texts and repaints those rows, and a list none of whose lines changed is
+// not repainted. A list whose rows are measured one by one, or whose row
+// count or first row changed, is laid out and repainted whole.
 void ShowLines(QListWidget* list, const pages::List& lines);
