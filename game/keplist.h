@@ -36,6 +36,11 @@ void KepListSort(KepList& list);
 // Internal to KepListAdd.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
+// Small items come from a pool of blocks of a few sizes (keplist.cpp). Whether
+// it serves them (not under AddressSanitizer or valgrind, which must see each
+// item as a heap block), and the heap bytes it holds for all threads.
+bool KepItemPoolActive();
+size_t KepItemPoolBytes();
 // Writes "<name>: DOS error <text>" to standard error and ends the program
 // with a failure status.
 [[noreturn]] void KepFatal(const char* name);
