@@ -121,10 +121,20 @@ void TformLoadGame::parserGameEndElement(TickXMLp&, const std::string& entry)
     }
 }
 
+namespace {
+
+// Every element is looked up, start and end tags alike: each name has a slot
+// of its own in a table of 64, found from its length and its first and last
+// letters, and is then compared with the one name in that slot.
+constexpr size_t ElementSlot(size_t length, char first, char last)
+{
+    return (static_cast<unsigned char>(first | 0x20) * 28u + static_cast<unsigned char>(last | 0x20) + length * 3) & 63;
+}
+
+}  // namespace
+
 TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
 {
-    // The names grouped by length, so that a name is compared with the few of
-    // its own length only.
     struct Row {
         std::string_view name;
         Element element;
@@ -157,22 +167,23 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
         {"powerplay", Element::Powerplay},
         {"goaliechange", Element::GoalieChange},
     };
-    // kFirst[n]: the first row of names n characters long; kFirst[n + 1] ends them.
-    static constexpr unsigned char kFirst[] = {0, 0, 0, 0, 1, 7, 12, 18, 21, 23, 25, 25, 25, 26};
-    static_assert([] {
-        for (size_t n = 0; n + 1 < std::size(kFirst); ++n)
-            for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
-                if (kNames[i].name.size() != n) return false;
-        return kFirst[std::size(kFirst) - 1] == std::size(kNames);
-    }());
-    const size_t n = name.size();
-    if (n + 1 >= std::size(kFirst)) return Element::Other;
-    // A name equal to a lower-case one in any case has that first letter
-    // with or without the lower-case bit.
-    const char first = static_cast<char>(n ? name[0] | 0x20 : 0);
-    for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
-        if (kNames[i].name[0] == first && NameIs(name, kNames[i].name)) return kNames[i].element;
-    return Element::Other;
+    struct Table {
+        Row rows[64];
+        bool distinct = true;  // no two names share a slot
+    };
+    static constexpr Table kTable = [] {
+        Table t{};
+        for (const Row& row : kNames) {
+            Row& slot = t.rows[ElementSlot(row.name.size(), row.name.front(), row.name.back())];
+            if (!slot.name.empty()) t.distinct = false;
+            slot = row;
+        }
+        return t;
+    }();
+    static_assert(kTable.distinct);
+    if (name.empty()) return Element::Other;
+    const Row& row = kTable.rows[ElementSlot(name.size(), name.front(), name.back())];
+    return NameIs(name, row.name) ? row.element : Element::Other;
 }
 
 void TformLoadGame::Dispatch(TickXMLp& parser, const std::string& entry)
@@ -536,34 +547,45 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
     PlayEntry entry{};
     entry.kind = 'p';
-    CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
-        if (name == "text") {
-            std::string_view text = value;
-            if (!text.empty() && text[0] == '*') {
-                entry.goal = 1;
-                text.remove_prefix(1);
+    entry.clock[0] = '-';
+    // The clock, padded to six and a space, heads a play's line. Values hold
+    // no zero byte, so the clock's length is the length copied.
+    char head[sizeof entry.clock + 6] = {'-', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t headLength = 7;
+    // A play's elements are thousands: the names are told apart by length first.
+    WalkAttributes(parser, scratch, [&](NameRef name, std::string_view value) {
+        switch (name.text.size()) {
+        case 4:
+            if (name == "text") {
+                std::string_view text = value;
+                if (!text.empty() && text[0] == '*') {
+                    entry.goal = 1;
+                    text.remove_prefix(1);
+                }
+                if (entry.kind == 'c') AddPlayText(entry, {}, text);
+                else AddPlayText(entry, std::string_view(head, headLength), text);
+                lastPlayText = text;
             }
-            if (entry.kind == 'c') {
-                AddPlayText(entry, {}, text);
-            } else {
-                // The clock, padded to six, heads a play's line.
-                char head[sizeof entry.clock + 6];
-                size_t n = std::strlen(entry.clock);
-                std::memcpy(head, entry.clock, n);
-                while (n < 6) head[n++] = ' ';
-                head[n++] = ' ';
-                AddPlayText(entry, std::string_view(head, n), text);
+            break;
+        case 5:
+            if (name == "clock") {
+                CopyField(entry.clock, value);
+                const size_t n = std::min(value.size(), sizeof entry.clock - 1);
+                std::memcpy(head, entry.clock, sizeof entry.clock - 1);
+                std::memset(head + n, ' ', sizeof head - n);
+                headLength = std::max<size_t>(n, 6) + 1;
             }
-            lastPlayText = text;
-        } else if (name == "clock") {
-            CopyField(entry.clock, value);
-        } else if (name == "action") {
-            CopyField(entry.action, value);
-            if (value == "GOAL") entry.goal = 1;
-            else if (value == "MSG") entry.kind = 'c';
-        } else if (name == "vh") {
-            entry.vh = TeamLetter(value);
+            break;
+        case 6:
+            if (name == "action") {
+                CopyField(entry.action, value);
+                if (value == "GOAL") entry.goal = 1;
+                else if (value == "MSG") entry.kind = 'c';
+            }
+            break;
+        case 2:
+            if (name == "vh") entry.vh = TeamLetter(value);
+            break;
         }
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
@@ -575,7 +597,7 @@ void TformLoadGame::ReadComment(TickXMLp& parser)
     PlayEntry entry{};
     entry.kind = 'c';
     CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
+    WalkAttributes(parser, scratch, [&](NameRef name, std::string_view value) {
         if (name == "text") AddPlayText(entry, {}, value);
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);

@@ -270,7 +270,12 @@ void KepListInitDefault(KepList& list)
 void KepListFree(KepList& list)
 {
     ThreadPool& pool = threadPool;
-    for (int i = 0; i < list.count; ++i) ItemRelease(pool, list.items[i]);
+    // Each item's header is read to release it: fetched a few items ahead.
+    constexpr int Ahead = 8;
+    for (int i = 0; i < list.count; ++i) {
+        if (i + Ahead < list.count) __builtin_prefetch(HeaderOf(list.items[i + Ahead]), 1);
+        ItemRelease(pool, list.items[i]);
+    }
     std::free(list.items);
     KepListInitDefault(list);
 }
@@ -319,6 +324,9 @@ void* KepItemAlloc(size_t size)
         if (FreeBlock* b = pool.free[c]) {
             pool.free[c] = b->next;
             block = b;
+            // The next block of the list was last touched when it was freed,
+            // a whole load ago: fetched now, it is there when it is taken.
+            if (b->next) __builtin_prefetch(b->next, 1);
         } else {
             block = PoolRefill(pool, c);
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -515,6 +516,37 @@ TEST_F(GameLoaderTest, PlaysCommentsAndPeriods)
     EXPECT_STREQ(PlayText(3, 3), "1:00   after the period");
     EXPECT_EQ(f.textCount, 5);
     EXPECT_EQ(KepListCount(f.playTexts), 5);
+}
+
+TEST_F(GameLoaderTest, APlaysLineIsHeadedByItsClockPaddedToSixAndASpace)
+{
+    struct Case {
+        const char* attributes;
+        const char* line;
+        const char* clock;
+    } cases[] = {
+        {"clock=\"9:59\" text=\"t\"", "9:59   t", "9:59"},
+        {"clock=\"12:34\" text=\"t\"", "12:34  t", "12:34"},
+        {"clock=\"123456\" text=\"t\"", "123456 t", "123456"},
+        {"clock=\"1234567\" text=\"t\"", "1234567 t", "1234567"},
+        {"clock=\"12:34:56\" text=\"t\"", "12:34:56 t", "12:34:56"},
+        {"clock=\"12:34:56:78\" text=\"t\"", "12:34:56 t", "12:34:56"},  // cut to the field
+        {"clock=\"\" text=\"t\"", "       t", ""},
+        {"text=\"t\"", "-      t", "-"},
+        {"clock=\"12:34:56\" clock=\"1:00\" text=\"t\"", "1:00   t", "1:00"},  // the last clock
+        {"clock=\"12:34:56\" text=\"t\" clock=\"1:00\"", "12:34:56 t", "1:00"},  // too late for the line
+        {"clock=\"1&amp;2\" text=\"*a &lt; b\"", "1&2    a < b", "1&2"},
+    };
+    std::string body = "<period number=\"1\">";
+    for (const Case& c : cases) body += std::string("<play ") + c.attributes + "/>";
+    ASSERT_TRUE(LoadBody(body + "</period>"));
+    ASSERT_EQ(KepListCount(formLoadGame->periodPlays[1]), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_STREQ(PlayText(1, static_cast<int>(i)), cases[i].line) << cases[i].attributes;
+        EXPECT_STREQ(Play(1, static_cast<int>(i)).clock, cases[i].clock) << cases[i].attributes;
+    }
+    EXPECT_EQ(Play(1, static_cast<int>(std::size(cases)) - 1).goal, 1);
+    EXPECT_EQ(formLoadGame->lastPlayText, "a < b");
 }
 
 TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)
