@@ -1,6 +1,7 @@
 #include "game/fmloadg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -60,7 +61,14 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;
-    parserGame.SetInputText(text.View());
+    parseInput = text.View();
+    try {
+        parserGame.SetInputText(parseInput);
+    } catch (...) {
+        TakeLastPlayText();
+        throw;
+    }
+    TakeLastPlayText();
     return loaded;
 }
 
@@ -74,6 +82,14 @@ void TformLoadGame::ResetLoadState()
     periodClock = "15:00";
     for (KepList& list : periodPlays) KepListFree(list);
     KepListFree(playTexts);
+}
+
+void TformLoadGame::TakeLastPlayText()
+{
+    if (lastPlayTextPending) lastPlayText = lastPlayTextInInput;
+    lastPlayTextPending = false;
+    lastPlayTextInInput = {};
+    parseInput = {};
 }
 
 const char* TformLoadGame::FindPlayerUniByName(int team, const char* name)
@@ -531,14 +547,9 @@ void TformLoadGame::ReadPeriod(TickXMLp& parser)
 void TformLoadGame::AddPlayText(PlayEntry& entry, std::string_view head, std::string_view text)
 {
     entry.textIndex = textCount++;
-    char line[PlayLineMax + 1];
     const size_t n = std::min(head.size(), PlayLineMax), m = std::min(text.size(), PlayLineMax - n);
-    if (n) std::memcpy(line, head.data(), n);  // an empty view may have no data at all
-    if (m) std::memcpy(line + n, text.data(), m);
-    line[n + m] = '\0';
-    // A value ends at the text's first zero byte, so the line holds none:
-    // this is KepListAddString without counting the line again.
-    KepListAdd(playTexts, line, n + m + 1);
+    // A value ends at the text's first zero byte, so the line holds none.
+    KepListAddJoined(playTexts, head.substr(0, n), text.substr(0, m));
 }
 
 void TformLoadGame::ReadPlay(TickXMLp& parser)
@@ -548,9 +559,8 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
     PlayEntry entry{};
     entry.kind = 'p';
     entry.clock[0] = '-';
-    // The clock, padded to six and a space, heads a play's line. Values hold
-    // no zero byte, so the clock's length is the length copied.
-    char head[sizeof entry.clock + 6] = {'-', ' ', ' ', ' ', ' ', ' ', ' '};
+    // The clock, padded to six and a space, heads a play's line.
+    char head[sizeof entry.clock + 6] = {'-', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     size_t headLength = 7;
     // A play's elements are thousands: the names are told apart by length first.
     WalkAttributes(parser, scratch, [&](NameRef name, std::string_view value) {
@@ -564,21 +574,35 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
                 }
                 if (entry.kind == 'c') AddPlayText(entry, {}, text);
                 else AddPlayText(entry, std::string_view(head, headLength), text);
-                lastPlayText = text;
+                // Every play sets the last text, and only the last one
+                // counts: a text that stands in the bytes being parsed is
+                // copied when the parse ends.
+                const auto at = reinterpret_cast<uintptr_t>(text.data()),
+                           from = reinterpret_cast<uintptr_t>(parseInput.data());
+                lastPlayTextPending = text.size() <= parseInput.size() && at >= from &&
+                    at - from <= parseInput.size() - text.size();
+                if (lastPlayTextPending) lastPlayTextInInput = text;
+                else lastPlayText = text;
             }
             break;
         case 5:
             if (name == "clock") {
-                CopyField(entry.clock, value);
-                const size_t n = std::min(value.size(), sizeof entry.clock - 1);
-                std::memcpy(head, entry.clock, sizeof entry.clock - 1);
-                std::memset(head + n, ' ', sizeof head - n);
+                // CopyField, and the head beside it, byte by byte: a clock
+                // is a few bytes.
+                size_t n = 0;
+                for (; n + 1 < sizeof entry.clock && n < value.size() && value[n] != '\0'; ++n)
+                    head[n] = entry.clock[n] = value[n];
+                entry.clock[n] = '\0';
                 headLength = std::max<size_t>(n, 6) + 1;
+                for (; n < headLength; ++n) head[n] = ' ';
             }
             break;
         case 6:
             if (name == "action") {
-                CopyField(entry.action, value);
+                size_t n = 0;
+                for (; n + 1 < sizeof entry.action && n < value.size() && value[n] != '\0'; ++n)
+                    entry.action[n] = value[n];
+                entry.action[n] = '\0';
                 if (value == "GOAL") entry.goal = 1;
                 else if (value == "MSG") entry.kind = 'c';
             }

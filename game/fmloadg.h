@@ -135,6 +135,12 @@ private:
     // The attribute walks' room for values built anew, kept from element to
     // element and from load to load.
     AttrScratch scratch;
+    // The text being parsed, and the last play's text while it is a part of
+    // it: lastPlayText is set from it when the parse ends.
+    std::string_view parseInput;
+    std::string_view lastPlayTextInInput;
+    bool lastPlayTextPending = false;
+    void TakeLastPlayText();
 
     // Statistics of a player past the roster's room land here and are lost.
     BoxLine discardLine{};

@@ -353,6 +353,16 @@ int KepListAdd(KepList& list, const void* data, size_t size)
     return 0;
 }
 
+void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)
+{
+    KepListAlloc(list, list.count + 1);
+    char* item = static_cast<char*>(KepItemAlloc(first.size() + second.size() + 1));
+    if (!first.empty()) std::memcpy(item, first.data(), first.size());
+    if (!second.empty()) std::memcpy(item + first.size(), second.data(), second.size());
+    item[first.size() + second.size()] = '\0';
+    list.items[list.count++] = item;
+}
+
 int KepListAddString(KepList& list, const char* text)
 {
     if (!text) return 1;

@@ -549,6 +549,34 @@ TEST_F(GameLoaderTest, APlaysLineIsHeadedByItsClockPaddedToSixAndASpace)
     EXPECT_EQ(formLoadGame->lastPlayText, "a < b");
 }
 
+TEST_F(GameLoaderTest, TheLastPlaysTextIsKeptWhetherItStandsInTheFileOrWasBuilt)
+{
+    struct Case {
+        const char* body;
+        const char* last;
+    } cases[] = {
+        {"<play text=\"as written\"/>", "as written"},
+        {"<play text=\"a &amp; b\"/>", "a & b"},
+        {"<play text=\"a &amp; b\"/><play text=\"*as written again\"/>", "as written again"},
+        {"<play text=\"as written\"/><play text=\"x&#10;y\"/>", "x\ny"},  // decoded after the line ends
+        {"<play text=\"x\ny\"/>", "x\r\ny"},
+        {"<play text=\"as written\"/><comment text=\"a comment\"/>", "as written"},
+        {"<play text=\"as written\"/><play clock=\"1:00\"/>", "as written"},
+        {"<play text=\"\"/>", ""},
+        {"<comment text=\"a comment\"/>", ""},
+    };
+    for (const Case& c : cases) {
+        // Each load after one that left another text.
+        ASSERT_TRUE(LoadBody("<period number=\"1\"><play text=\"from the load before\"/></period>"));
+        ASSERT_EQ(formLoadGame->lastPlayText, "from the load before");
+        ASSERT_TRUE(LoadBody(std::string("<period number=\"1\">") + c.body + "</period>"));
+        EXPECT_EQ(formLoadGame->lastPlayText, c.last) << c.body;
+    }
+    // A file cut short keeps the last whole play's text.
+    EXPECT_FALSE(LoadText("<lcgame><period number=\"1\"><play text=\"whole\"/><play text=\"cut"));
+    EXPECT_EQ(formLoadGame->lastPlayText, "whole");
+}
+
 TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)
 {
     ASSERT_TRUE(LoadBody(

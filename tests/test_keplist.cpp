@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -216,6 +217,39 @@ TEST(KepList, SortOfMixedLengthsIsOrderedWhereItMatters)
             EXPECT_EQ(a, b);
         }
     }
+}
+
+TEST(KepList, JoinedTextsAreOneItem)
+{
+    struct Case {
+        std::string_view first, second;
+        const char* item;
+    } cases[] = {
+        {"12:34  ", "Shot by Rudd", "12:34  Shot by Rudd"},
+        {"", "second only", "second only"},
+        {"first only", "", "first only"},
+        {"", "", ""},
+        {std::string_view("ab\0", 2), std::string_view(), "ab"},  // an empty view may have no data
+    };
+    KepList list;
+    for (const Case& c : cases) KepListAddJoined(list, c.first, c.second);
+    ASSERT_EQ(KepListCount(list), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const char* item = static_cast<const char*>(KepListGet(list, static_cast<int>(i)));
+        EXPECT_STREQ(item, cases[i].item);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(item) % alignof(std::max_align_t), 0u);
+    }
+    // The item is as long as the joined text with its terminator: it sorts
+    // as the same text added whole would.
+    KepList sorted;
+    KepListAddString(sorted, "ab");
+    KepListAddJoined(sorted, "a", "b");
+    KepListAddString(sorted, "a");
+    KepListAddJoined(sorted, "ab", "c");
+    KepListSort(sorted);
+    EXPECT_EQ(Texts(sorted), (std::vector<std::string>{"a", "ab", "ab", "abc"}));
+    KepListFree(sorted);
+    KepListFree(list);
 }
 
 // ---- items and the small-item pool behind them
