@@ -141,10 +141,37 @@ namespace {
 
 // Every element is looked up, start and end tags alike: each name has a slot
 // of its own in a table of 64, found from its length and its first and last
-// letters, and is then compared with the one name in that slot.
+// letters.
 constexpr size_t ElementSlot(size_t length, char first, char last)
 {
     return (static_cast<unsigned char>(first | 0x20) * 28u + static_cast<unsigned char>(last | 0x20) + length * 3) & 63;
+}
+
+// The k bytes at p as a number, the first in the lowest byte.
+template <size_t k>
+constexpr uint64_t Bytes(const char* p)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < k; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+// A name of 1 to 16 bytes as two overlapping runs of bytes that cover it,
+// with the lower-case bit set in every byte: for a name of lower-case
+// letters, equal runs mean the names are equal in any case of their letters.
+struct FoldedName {
+    uint64_t head = 0, tail = 0;
+};
+
+constexpr FoldedName Fold(const char* p, size_t n)
+{
+    FoldedName f;
+    if (n >= 8) f = {Bytes<8>(p), Bytes<8>(p + n - 8)};
+    else if (n >= 4) f = {Bytes<4>(p), Bytes<4>(p + n - 4)};
+    else if (n >= 2) f = {Bytes<2>(p), Bytes<2>(p + n - 2)};
+    else if (n == 1) f = {Bytes<1>(p), Bytes<1>(p)};
+    constexpr uint64_t lower = 0x2020202020202020ull;
+    return {f.head | lower, f.tail | lower};
 }
 
 }  // namespace
@@ -183,23 +210,33 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
         {"powerplay", Element::Powerplay},
         {"goaliechange", Element::GoalieChange},
     };
+    struct Slot {
+        size_t length = 0;  // 0: no name
+        FoldedName folded;
+        Element element = Element::Other;
+    };
     struct Table {
-        Row rows[64];
-        bool distinct = true;  // no two names share a slot
+        Slot slots[64];
+        bool sound = true;  // no two names share a slot, every name is lower-case letters of 16 at most
     };
     static constexpr Table kTable = [] {
         Table t{};
         for (const Row& row : kNames) {
-            Row& slot = t.rows[ElementSlot(row.name.size(), row.name.front(), row.name.back())];
-            if (!slot.name.empty()) t.distinct = false;
-            slot = row;
+            Slot& slot = t.slots[ElementSlot(row.name.size(), row.name.front(), row.name.back())];
+            if (slot.length != 0 || row.name.size() > 16) t.sound = false;
+            for (char c : row.name)
+                if (c < 'a' || c > 'z') t.sound = false;
+            slot = {row.name.size(), Fold(row.name.data(), row.name.size()), row.element};
         }
         return t;
     }();
-    static_assert(kTable.distinct);
-    if (name.empty()) return Element::Other;
-    const Row& row = kTable.rows[ElementSlot(name.size(), name.front(), name.back())];
-    return NameIs(name, row.name) ? row.element : Element::Other;
+    static_assert(kTable.sound);
+    const size_t n = name.size();
+    if (n == 0 || n > 16) return Element::Other;
+    const Slot& slot = kTable.slots[ElementSlot(n, name.front(), name.back())];
+    if (slot.length != n) return Element::Other;
+    const FoldedName f = Fold(name.data(), n);
+    return f.head == slot.folded.head && f.tail == slot.folded.tail ? slot.element : Element::Other;
 }
 
 void TformLoadGame::Dispatch(TickXMLp& parser, const std::string& entry)

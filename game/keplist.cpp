@@ -270,10 +270,13 @@ void KepListInitDefault(KepList& list)
 void KepListFree(KepList& list)
 {
     ThreadPool& pool = threadPool;
+    // Last item first: a free list gives its blocks back last freed first,
+    // so the list's next filling takes them in the order this one took them,
+    // mostly ascending through a chunk, an order the processor fetches ahead.
     // Each item's header is read to release it: fetched a few items ahead.
     constexpr int Ahead = 8;
-    for (int i = 0; i < list.count; ++i) {
-        if (i + Ahead < list.count) __builtin_prefetch(HeaderOf(list.items[i + Ahead]), 1);
+    for (int i = list.count - 1; i >= 0; --i) {
+        if (i >= Ahead) __builtin_prefetch(HeaderOf(list.items[i - Ahead]), 1);
         ItemRelease(pool, list.items[i]);
     }
     std::free(list.items);

@@ -42,6 +42,25 @@ inline void FindLineEndsAndReferences(std::string_view value, bool& lineEnd, boo
         reference = _mm_movemask_epi8(refs) != 0;
         return;
     }
+    if (n >= 4) {
+        // Two overlapping words that cover the value, side by side in one
+        // register.
+        uint64_t head = 0, tail = 0;
+        if (n >= 8) {
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8);
+        } else {
+            uint32_t h, t;
+            std::memcpy(&h, p, 4);
+            std::memcpy(&t, p + n - 4, 4);
+            head = h;
+            tail = t;  // the zero bytes above are none of the three
+        }
+        const __m128i v = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+        lineEnd = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) != 0;
+        reference = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))) != 0;
+        return;
+    }
 #endif
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     auto has = [](uint64_t word, char c) {

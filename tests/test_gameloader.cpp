@@ -378,6 +378,44 @@ TEST_F(GameLoaderTest, NamesMatchInAnyCaseValuesOnlyExactly)
     EXPECT_EQ(g.scores[2].flags, 0);  // "pp" is no type
 }
 
+TEST_F(GameLoaderTest, ElementNamesMatchInAnyCaseAndOnlyWhole)
+{
+    struct Case {
+        const char* name;
+        bool play;
+    } cases[] = {
+        {"play", true},
+        {"PLAY", true},
+        {"pLaY", true},
+        {"Comment", true},
+        {"COMMENT", true},
+        {"pley", false},
+        {"pla", false},
+        {"plays", false},
+        {"play2", false},
+        {"p1ay", false},
+        {"pxay", false},
+        {"xplay", false},
+        {"comments", false},
+        {"c0mment", false},
+        {"p", false},
+        {"playplayplayplayplay", false},
+        {"goaliechangeplay", false},
+    };
+    std::string body = "<PERIOD NUMBER=\"2\">";
+    for (const Case& c : cases) body += std::string("<") + c.name + " text=\"" + c.name + "\"/>";
+    ASSERT_TRUE(LoadBody(body + "</Period>"));
+    std::vector<std::string> read, wanted;
+    for (int i = 0; i < KepListCount(formLoadGame->periodPlays[2]); ++i) {
+        std::string line = PlayText(2, i);
+        if (line.rfind("-      ", 0) == 0) line.erase(0, 7);  // a play's line is headed by its clock
+        read.push_back(line);
+    }
+    for (const Case& c : cases)
+        if (c.play) wanted.push_back(c.name);
+    EXPECT_EQ(read, wanted);
+}
+
 TEST_F(GameLoaderTest, AttributesTakeEffectInDocumentOrder)
 {
     ASSERT_TRUE(LoadBody(
