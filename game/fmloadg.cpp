@@ -1,6 +1,7 @@
 #include "game/fmloadg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -60,7 +61,14 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;
-    parserGame.SetInputText(text.View());
+    parseInput = text.View();
+    try {
+        parserGame.SetInputText(parseInput);
+    } catch (...) {
+        TakeLastPlayText();
+        throw;
+    }
+    TakeLastPlayText();
     return loaded;
 }
 
@@ -74,6 +82,14 @@ void TformLoadGame::ResetLoadState()
     periodClock = "15:00";
     for (KepList& list : periodPlays) KepListFree(list);
     KepListFree(playTexts);
+}
+
+void TformLoadGame::TakeLastPlayText()
+{
+    if (lastPlayTextPending) lastPlayText = lastPlayTextInInput;
+    lastPlayTextPending = false;
+    lastPlayTextInInput = {};
+    parseInput = {};
 }
 
 const char* TformLoadGame::FindPlayerUniByName(int team, const char* name)
@@ -121,10 +137,47 @@ void TformLoadGame::parserGameEndElement(TickXMLp&, const std::string& entry)
     }
 }
 
+namespace {
+
+// Every element is looked up, start and end tags alike: each name has a slot
+// of its own in a table of 64, found from its length and its first and last
+// letters.
+constexpr size_t ElementSlot(size_t length, char first, char last)
+{
+    return (static_cast<unsigned char>(first | 0x20) * 28u + static_cast<unsigned char>(last | 0x20) + length * 3) & 63;
+}
+
+// The k bytes at p as a number, the first in the lowest byte.
+template <size_t k>
+constexpr uint64_t Bytes(const char* p)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < k; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+// A name of 1 to 16 bytes as two overlapping runs of bytes that cover it,
+// with the lower-case bit set in every byte: for a name of lower-case
+// letters, equal runs mean the names are equal in any case of their letters.
+struct FoldedName {
+    uint64_t head = 0, tail = 0;
+};
+
+constexpr FoldedName Fold(const char* p, size_t n)
+{
+    FoldedName f;
+    if (n >= 8) f = {Bytes<8>(p), Bytes<8>(p + n - 8)};
+    else if (n >= 4) f = {Bytes<4>(p), Bytes<4>(p + n - 4)};
+    else if (n >= 2) f = {Bytes<2>(p), Bytes<2>(p + n - 2)};
+    else if (n == 1) f = {Bytes<1>(p), Bytes<1>(p)};
+    constexpr uint64_t lower = 0x2020202020202020ull;
+    return {f.head | lower, f.tail | lower};
+}
+
+}  // namespace
+
 TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
 {
-    // The names grouped by length, so that a name is compared with the few of
-    // its own length only.
     struct Row {
         std::string_view name;
         Element element;
@@ -157,22 +210,33 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
         {"powerplay", Element::Powerplay},
         {"goaliechange", Element::GoalieChange},
     };
-    // kFirst[n]: the first row of names n characters long; kFirst[n + 1] ends them.
-    static constexpr unsigned char kFirst[] = {0, 0, 0, 0, 1, 7, 12, 18, 21, 23, 25, 25, 25, 26};
-    static_assert([] {
-        for (size_t n = 0; n + 1 < std::size(kFirst); ++n)
-            for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
-                if (kNames[i].name.size() != n) return false;
-        return kFirst[std::size(kFirst) - 1] == std::size(kNames);
-    }());
+    struct Slot {
+        size_t length = 0;  // 0: no name
+        FoldedName folded;
+        Element element = Element::Other;
+    };
+    struct Table {
+        Slot slots[64];
+        bool sound = true;  // no two names share a slot, every name is lower-case letters of 16 at most
+    };
+    static constexpr Table kTable = [] {
+        Table t{};
+        for (const Row& row : kNames) {
+            Slot& slot = t.slots[ElementSlot(row.name.size(), row.name.front(), row.name.back())];
+            if (slot.length != 0 || row.name.size() > 16) t.sound = false;
+            for (char c : row.name)
+                if (c < 'a' || c > 'z') t.sound = false;
+            slot = {row.name.size(), Fold(row.name.data(), row.name.size()), row.element};
+        }
+        return t;
+    }();
+    static_assert(kTable.sound);
     const size_t n = name.size();
-    if (n + 1 >= std::size(kFirst)) return Element::Other;
-    // A name equal to a lower-case one in any case has that first letter
-    // with or without the lower-case bit.
-    const char first = static_cast<char>(n ? name[0] | 0x20 : 0);
-    for (unsigned i = kFirst[n]; i < kFirst[n + 1]; ++i)
-        if (kNames[i].name[0] == first && NameIs(name, kNames[i].name)) return kNames[i].element;
-    return Element::Other;
+    if (n == 0 || n > 16) return Element::Other;
+    const Slot& slot = kTable.slots[ElementSlot(n, name.front(), name.back())];
+    if (slot.length != n) return Element::Other;
+    const FoldedName f = Fold(name.data(), n);
+    return f.head == slot.folded.head && f.tail == slot.folded.tail ? slot.element : Element::Other;
 }
 
 void TformLoadGame::Dispatch(TickXMLp& parser, const std::string& entry)
@@ -520,14 +584,9 @@ void TformLoadGame::ReadPeriod(TickXMLp& parser)
 void TformLoadGame::AddPlayText(PlayEntry& entry, std::string_view head, std::string_view text)
 {
     entry.textIndex = textCount++;
-    char line[PlayLineMax + 1];
     const size_t n = std::min(head.size(), PlayLineMax), m = std::min(text.size(), PlayLineMax - n);
-    if (n) std::memcpy(line, head.data(), n);  // an empty view may have no data at all
-    if (m) std::memcpy(line + n, text.data(), m);
-    line[n + m] = '\0';
-    // A value ends at the text's first zero byte, so the line holds none:
-    // this is KepListAddString without counting the line again.
-    KepListAdd(playTexts, line, n + m + 1);
+    // A value ends at the text's first zero byte, so the line holds none.
+    KepListAddJoined(playTexts, head.substr(0, n), text.substr(0, m));
 }
 
 void TformLoadGame::ReadPlay(TickXMLp& parser)
@@ -536,34 +595,58 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
     PlayEntry entry{};
     entry.kind = 'p';
-    CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
-        if (name == "text") {
-            std::string_view text = value;
-            if (!text.empty() && text[0] == '*') {
-                entry.goal = 1;
-                text.remove_prefix(1);
+    entry.clock[0] = '-';
+    // The clock, padded to six and a space, heads a play's line.
+    char head[sizeof entry.clock + 6] = {'-', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    size_t headLength = 7;
+    // A play's elements are thousands: the names are told apart by length first.
+    WalkAttributes(parser, scratch, [&](NameRef name, std::string_view value) {
+        switch (name.text.size()) {
+        case 4:
+            if (name == "text") {
+                std::string_view text = value;
+                if (!text.empty() && text[0] == '*') {
+                    entry.goal = 1;
+                    text.remove_prefix(1);
+                }
+                if (entry.kind == 'c') AddPlayText(entry, {}, text);
+                else AddPlayText(entry, std::string_view(head, headLength), text);
+                // Every play sets the last text, and only the last one
+                // counts: a text that stands in the bytes being parsed is
+                // copied when the parse ends.
+                const auto at = reinterpret_cast<uintptr_t>(text.data()),
+                           from = reinterpret_cast<uintptr_t>(parseInput.data());
+                lastPlayTextPending = text.size() <= parseInput.size() && at >= from &&
+                    at - from <= parseInput.size() - text.size();
+                if (lastPlayTextPending) lastPlayTextInInput = text;
+                else lastPlayText = text;
             }
-            if (entry.kind == 'c') {
-                AddPlayText(entry, {}, text);
-            } else {
-                // The clock, padded to six, heads a play's line.
-                char head[sizeof entry.clock + 6];
-                size_t n = std::strlen(entry.clock);
-                std::memcpy(head, entry.clock, n);
-                while (n < 6) head[n++] = ' ';
-                head[n++] = ' ';
-                AddPlayText(entry, std::string_view(head, n), text);
+            break;
+        case 5:
+            if (name == "clock") {
+                // CopyField, and the head beside it, byte by byte: a clock
+                // is a few bytes.
+                size_t n = 0;
+                for (; n + 1 < sizeof entry.clock && n < value.size() && value[n] != '\0'; ++n)
+                    head[n] = entry.clock[n] = value[n];
+                entry.clock[n] = '\0';
+                headLength = std::max<size_t>(n, 6) + 1;
+                for (; n < headLength; ++n) head[n] = ' ';
             }
-            lastPlayText = text;
-        } else if (name == "clock") {
-            CopyField(entry.clock, value);
-        } else if (name == "action") {
-            CopyField(entry.action, value);
-            if (value == "GOAL") entry.goal = 1;
-            else if (value == "MSG") entry.kind = 'c';
-        } else if (name == "vh") {
-            entry.vh = TeamLetter(value);
+            break;
+        case 6:
+            if (name == "action") {
+                size_t n = 0;
+                for (; n + 1 < sizeof entry.action && n < value.size() && value[n] != '\0'; ++n)
+                    entry.action[n] = value[n];
+                entry.action[n] = '\0';
+                if (value == "GOAL") entry.goal = 1;
+                else if (value == "MSG") entry.kind = 'c';
+            }
+            break;
+        case 2:
+            if (name == "vh") entry.vh = TeamLetter(value);
+            break;
         }
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
@@ -575,7 +658,7 @@ void TformLoadGame::ReadComment(TickXMLp& parser)
     PlayEntry entry{};
     entry.kind = 'c';
     CopyField(entry.clock, "-");
-    WalkAttributes(parser, [&](NameRef name, std::string_view value) {
+    WalkAttributes(parser, scratch, [&](NameRef name, std::string_view value) {
         if (name == "text") AddPlayText(entry, {}, value);
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);

@@ -7,6 +7,7 @@
 
 #include "game/gamerecord.h"
 #include "game/keplist.h"
+#include "game/statreaders.h"
 #include "game/textfile.h"
 #include "platform/xmlparser.h"
 
@@ -130,6 +131,16 @@ private:
     BoxLine& StatTarget();
     // Files head and text as one line, cut to PlayLineMax, as the entry's text.
     void AddPlayText(PlayEntry& entry, std::string_view head, std::string_view text);
+
+    // The attribute walks' room for values built anew, kept from element to
+    // element and from load to load.
+    AttrScratch scratch;
+    // The text being parsed, and the last play's text while it is a part of
+    // it: lastPlayText is set from it when the parse ends.
+    std::string_view parseInput;
+    std::string_view lastPlayTextInInput;
+    bool lastPlayTextPending = false;
+    void TakeLastPlayText();
 
     // Statistics of a player past the roster's room land here and are lost.
     BoxLine discardLine{};

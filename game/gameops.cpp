@@ -109,8 +109,9 @@ char* TeamName(int team)
 BoxLine* FindPlayerByName(int team, const char* name)
 {
     if (IsBlank(name)) return nullptr;
+    // Most names differ from the one looked for in their first letter.
     for (BoxLine& line : gameRecord.rosters[TeamIndex(team)])
-        if (std::strcmp(line.name, name) == 0) return &line;
+        if (line.name[0] == name[0] && std::strcmp(line.name, name) == 0) return &line;
     return nullptr;
 }
 

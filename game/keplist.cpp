@@ -1,12 +1,21 @@
 #include "game/keplist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define FENWOLD_HAVE_VALGRIND_H 1
+#else
+#define FENWOLD_HAVE_VALGRIND_H 0
+#endif
 
 #include "game/helpers.h"
 
@@ -16,9 +25,11 @@ constexpr int GrowStep = 50;
 constexpr size_t SortKeyBytes = 80;
 
 // Each item carries its size in front of it, for the sort's "end of the
-// shorter item"; the header keeps the item itself aligned for any type.
+// shorter item", and where its block came from; the header keeps the item
+// itself aligned for any type.
 struct alignas(std::max_align_t) ItemHeader {
     size_t size;
+    uint32_t sizeClass;  // 0: a heap block of its own; c: the pool's class c - 1
 };
 
 ItemHeader* HeaderOf(void* item)
@@ -26,7 +37,221 @@ ItemHeader* HeaderOf(void* item)
     return static_cast<ItemHeader*>(item) - 1;
 }
 
+// ---- the small-item pool
+//
+// A game's reload frees some ten thousand small items and adds as many again
+// at once. The heap's general allocator spends more on that than the loader
+// spends on everything else, so small items are served the way a runtime
+// library's memory manager serves small blocks: blocks of a few sizes, cut
+// from larger chunks, and a freed block goes on its size's free list for the
+// next item of that size. Each item is still a block of its own, stable
+// until its list is freed. The pool gives nothing back to the heap: it
+// holds what each size needed at its peak, which a viewer reloading the
+// same game reaches at the first load.
+//
+// Each thread keeps its own free lists, so the common path takes no lock. A
+// block may be freed on another thread than the one that cut it: it joins
+// the freeing thread's lists, which is safe because no chunk is ever freed.
+// A thread that ends hands its free blocks to a shared store that the next
+// thread to run short takes them from.
+//
+// Under AddressSanitizer and valgrind the pool stands aside and every item
+// is a heap block of its own, so that they see each item's bounds, its use
+// after free and its leak.
+
+constexpr size_t Grain = sizeof(ItemHeader);
+// Larger items are rare (a season's lines, a long play text) and are heap
+// blocks of their own.
+constexpr size_t PoolLargest = 512;
+constexpr int PoolClasses = static_cast<int>(PoolLargest / Grain) + 1;  // class c: items up to c * Grain bytes
+constexpr size_t ChunkBytes = 64 * 1024;
+static_assert(PoolLargest % Grain == 0 && ChunkBytes % Grain == 0);
+
+size_t BlockBytes(int sizeClass)
+{
+    return (static_cast<size_t>(sizeClass) + 1) * Grain;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct ThreadPool {
+    FreeBlock* free[PoolClasses];
+    char* cut;  // the current chunk's bytes not yet cut into blocks
+    char* cutEnd;
+    bool retired;  // the thread is ending: its lists went to the shared store
+};
+
+// Trivially destructible and constant-initialised, so that it can be reached
+// without a guard, and still while the program's statics are destroyed.
+constinit thread_local ThreadPool threadPool{};
+
+struct SharedStore {
+    std::mutex lock;
+    FreeBlock* free[PoolClasses] = {};
+    std::atomic<int> classesWaiting{0};  // classes with blocks in free, so a thread can look without the lock
+    std::atomic<size_t> chunkBytes{0};
+    // Every chunk, linked through its first block, so that what the pool holds
+    // stays reachable to the end.
+    FreeBlock* chunks = nullptr;
+};
+
+SharedStore& Shared()
+{
+    // Never destroyed: items may be freed by the destructors of other statics.
+    static SharedStore* store = new SharedStore;
+    return *store;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+bool PoolStandsAside()
+{
+    if (UnderAddressSanitizer) return true;
+#if FENWOLD_HAVE_VALGRIND_H
+    static const bool underValgrind = RUNNING_ON_VALGRIND != 0;
+    return underValgrind;
+#else
+    return false;
+#endif
+}
+
+void Push(FreeBlock*& list, void* block)
+{
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->next = list;
+    list = b;
+}
+
+// Cuts [from, to) into blocks of the largest classes that fit, onto lists.
+void CutIntoBlocks(char* from, char* to, FreeBlock* (&lists)[PoolClasses])
+{
+    while (static_cast<size_t>(to - from) >= Grain) {
+        const int c = std::min(static_cast<int>((to - from) / Grain) - 1, PoolClasses - 1);
+        Push(lists[c], from);
+        from += BlockBytes(c);
+    }
+}
+
+void ToSharedStore(FreeBlock* (&lists)[PoolClasses])
+{
+    SharedStore& shared = Shared();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    for (int c = 0; c < PoolClasses; ++c) {
+        FreeBlock* list = lists[c];
+        if (!list) continue;
+        FreeBlock* last = list;
+        while (last->next) last = last->next;
+        if (!shared.free[c]) shared.classesWaiting.fetch_add(1, std::memory_order_relaxed);
+        last->next = shared.free[c];
+        shared.free[c] = list;
+        lists[c] = nullptr;
+    }
+}
+
+// Hands an ending thread's blocks to the shared store.
+struct PoolRetirement {
+    ~PoolRetirement()
+    {
+        ThreadPool& pool = threadPool;
+        CutIntoBlocks(pool.cut, pool.cutEnd, pool.free);
+        pool.cut = pool.cutEnd = nullptr;
+        ToSharedStore(pool.free);
+        pool.retired = true;
+    }
+};
+
+// Takes the shared store's blocks of class c, if it has any.
+bool FromSharedStore(ThreadPool& pool, int c)
+{
+    SharedStore& shared = Shared();
+    if (shared.classesWaiting.load(std::memory_order_relaxed) == 0) return false;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (!shared.free[c]) return false;
+    pool.free[c] = shared.free[c];
+    shared.free[c] = nullptr;
+    shared.classesWaiting.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+void NewChunk(ThreadPool& pool)
+{
+    char* chunk = static_cast<char*>(std::malloc(ChunkBytes));
+    if (!chunk) {
+        errno = ENOMEM;
+        KepFatal("KepItemAlloc");
+    }
+    // What is left of the last chunk is not lost: it becomes blocks too.
+    CutIntoBlocks(pool.cut, pool.cutEnd, pool.free);
+    SharedStore& shared = Shared();
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        Push(shared.chunks, chunk);
+    }
+    shared.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
+    pool.cut = chunk + Grain;  // the first block links the chunks
+    pool.cutEnd = chunk + ChunkBytes;
+}
+
+// A block of class c when its free list is empty; nullptr when the pool
+// stands aside or the thread is ending.
+void* PoolRefill(ThreadPool& pool, int c)
+{
+    if (pool.retired || PoolStandsAside()) return nullptr;
+    // The first block a thread cuts arranges for its lists to be handed on.
+    thread_local PoolRetirement retirement;
+    (void)retirement;
+    if (FromSharedStore(pool, c)) {
+        FreeBlock* b = pool.free[c];
+        pool.free[c] = b->next;
+        return b;
+    }
+    const size_t bytes = BlockBytes(c);
+    if (static_cast<size_t>(pool.cutEnd - pool.cut) < bytes) NewChunk(pool);
+    void* block = pool.cut;
+    pool.cut += bytes;
+    return block;
+}
+
+void ItemRelease(ThreadPool& pool, void* item)
+{
+    ItemHeader* header = HeaderOf(item);
+    const uint32_t tag = header->sizeClass;
+    if (tag == 0) {
+        std::free(header);
+    } else if (!pool.retired) {
+        Push(pool.free[tag - 1], header);
+    } else {
+        // Lists freed by the destructors that run after the thread handed its
+        // blocks on: the block goes straight to the shared store.
+        FreeBlock* one[PoolClasses] = {};
+        Push(one[tag - 1], header);
+        ToSharedStore(one);
+    }
+}
+
 }  // namespace
+
+bool KepItemPoolActive()
+{
+    return !PoolStandsAside();
+}
+
+size_t KepItemPoolBytes()
+{
+    return Shared().chunkBytes.load(std::memory_order_relaxed);
+}
 
 void KepListInit(KepList& list, int column, char order)
 {
@@ -44,7 +269,16 @@ void KepListInitDefault(KepList& list)
 
 void KepListFree(KepList& list)
 {
-    for (int i = 0; i < list.count; ++i) std::free(HeaderOf(list.items[i]));
+    ThreadPool& pool = threadPool;
+    // Last item first: a free list gives its blocks back last freed first,
+    // so the list's next filling takes them in the order this one took them,
+    // mostly ascending through a chunk, an order the processor fetches ahead.
+    // Each item's header is read to release it: fetched a few items ahead.
+    constexpr int Ahead = 8;
+    for (int i = list.count - 1; i >= 0; --i) {
+        if (i >= Ahead) __builtin_prefetch(HeaderOf(list.items[i - Ahead]), 1);
+        ItemRelease(pool, list.items[i]);
+    }
     std::free(list.items);
     KepListInitDefault(list);
 }
@@ -86,13 +320,29 @@ void** KepListAlloc(KepList& list, int needed)
 void* KepItemAlloc(size_t size)
 {
     void* block = nullptr;
-    if (size <= SIZE_MAX - sizeof(ItemHeader)) block = std::malloc(sizeof(ItemHeader) + size);
+    uint32_t tag = 0;
+    if (size <= PoolLargest) {
+        const int c = static_cast<int>((size + Grain - 1) / Grain);
+        ThreadPool& pool = threadPool;
+        if (FreeBlock* b = pool.free[c]) {
+            pool.free[c] = b->next;
+            block = b;
+            // The next block of the list was last touched when it was freed,
+            // a whole load ago: fetched now, it is there when it is taken.
+            if (b->next) __builtin_prefetch(b->next, 1);
+        } else {
+            block = PoolRefill(pool, c);
+        }
+        if (block) tag = static_cast<uint32_t>(c + 1);
+    }
+    if (!block && size <= SIZE_MAX - sizeof(ItemHeader)) block = std::malloc(sizeof(ItemHeader) + size);
     if (!block) {
         errno = ENOMEM;
         KepFatal("KepItemAlloc");
     }
     ItemHeader* header = static_cast<ItemHeader*>(block);
     header->size = size;
+    header->sizeClass = tag;
     return header + 1;
 }
 
@@ -104,6 +354,16 @@ int KepListAdd(KepList& list, const void* data, size_t size)
     if (size) std::memcpy(item, data, size);
     list.items[list.count++] = item;
     return 0;
+}
+
+void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)
+{
+    KepListAlloc(list, list.count + 1);
+    char* item = static_cast<char*>(KepItemAlloc(first.size() + second.size() + 1));
+    if (!first.empty()) std::memcpy(item, first.data(), first.size());
+    if (!second.empty()) std::memcpy(item + first.size(), second.data(), second.size());
+    item[first.size() + second.size()] = '\0';
+    list.items[list.count++] = item;
 }
 
 int KepListAddString(KepList& list, const char* text)

@@ -6,6 +6,7 @@
 // Items are aligned for any type, so a record copied in can be read back
 // through a pointer to its type.
 #include <cstddef>
+#include <string_view>
 
 struct KepList {
     KepList() = default;
@@ -26,6 +27,9 @@ void KepListFree(KepList& list);
 // 0 when the copy was added at the end, 1 when data is null (nothing added).
 int KepListAdd(KepList& list, const void* data, size_t size);
 int KepListAddString(KepList& list, const char* text);
+// As KepListAddString with the text first followed by second, joined in the
+// item itself. Neither may hold a zero byte.
+void KepListAddJoined(KepList& list, std::string_view first, std::string_view second);
 // The item at index, or nullptr outside 0 to count - 1.
 void* KepListGet(const KepList& list, int index);
 void* KepListItem(const KepList& list, int index);
@@ -36,6 +40,11 @@ void KepListSort(KepList& list);
 // Internal to KepListAdd.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
+// Small items come from a pool of blocks of a few sizes (keplist.cpp). Whether
+// it serves them (not under AddressSanitizer or valgrind, which must see each
+// item as a heap block), and the heap bytes it holds for all threads.
+bool KepItemPoolActive();
+size_t KepItemPoolBytes();
 // Writes "<name>: DOS error <text>" to standard error and ends the program
 // with a failure status.
 [[noreturn]] void KepFatal(const char* name);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -377,6 +378,44 @@ TEST_F(GameLoaderTest, NamesMatchInAnyCaseValuesOnlyExactly)
     EXPECT_EQ(g.scores[2].flags, 0);  // "pp" is no type
 }
 
+TEST_F(GameLoaderTest, ElementNamesMatchInAnyCaseAndOnlyWhole)
+{
+    struct Case {
+        const char* name;
+        bool play;
+    } cases[] = {
+        {"play", true},
+        {"PLAY", true},
+        {"pLaY", true},
+        {"Comment", true},
+        {"COMMENT", true},
+        {"pley", false},
+        {"pla", false},
+        {"plays", false},
+        {"play2", false},
+        {"p1ay", false},
+        {"pxay", false},
+        {"xplay", false},
+        {"comments", false},
+        {"c0mment", false},
+        {"p", false},
+        {"playplayplayplayplay", false},
+        {"goaliechangeplay", false},
+    };
+    std::string body = "<PERIOD NUMBER=\"2\">";
+    for (const Case& c : cases) body += std::string("<") + c.name + " text=\"" + c.name + "\"/>";
+    ASSERT_TRUE(LoadBody(body + "</Period>"));
+    std::vector<std::string> read, wanted;
+    for (int i = 0; i < KepListCount(formLoadGame->periodPlays[2]); ++i) {
+        std::string line = PlayText(2, i);
+        if (line.rfind("-      ", 0) == 0) line.erase(0, 7);  // a play's line is headed by its clock
+        read.push_back(line);
+    }
+    for (const Case& c : cases)
+        if (c.play) wanted.push_back(c.name);
+    EXPECT_EQ(read, wanted);
+}
+
 TEST_F(GameLoaderTest, AttributesTakeEffectInDocumentOrder)
 {
     ASSERT_TRUE(LoadBody(
@@ -515,6 +554,65 @@ TEST_F(GameLoaderTest, PlaysCommentsAndPeriods)
     EXPECT_STREQ(PlayText(3, 3), "1:00   after the period");
     EXPECT_EQ(f.textCount, 5);
     EXPECT_EQ(KepListCount(f.playTexts), 5);
+}
+
+TEST_F(GameLoaderTest, APlaysLineIsHeadedByItsClockPaddedToSixAndASpace)
+{
+    struct Case {
+        const char* attributes;
+        const char* line;
+        const char* clock;
+    } cases[] = {
+        {"clock=\"9:59\" text=\"t\"", "9:59   t", "9:59"},
+        {"clock=\"12:34\" text=\"t\"", "12:34  t", "12:34"},
+        {"clock=\"123456\" text=\"t\"", "123456 t", "123456"},
+        {"clock=\"1234567\" text=\"t\"", "1234567 t", "1234567"},
+        {"clock=\"12:34:56\" text=\"t\"", "12:34:56 t", "12:34:56"},
+        {"clock=\"12:34:56:78\" text=\"t\"", "12:34:56 t", "12:34:56"},  // cut to the field
+        {"clock=\"\" text=\"t\"", "       t", ""},
+        {"text=\"t\"", "-      t", "-"},
+        {"clock=\"12:34:56\" clock=\"1:00\" text=\"t\"", "1:00   t", "1:00"},  // the last clock
+        {"clock=\"12:34:56\" text=\"t\" clock=\"1:00\"", "12:34:56 t", "1:00"},  // too late for the line
+        {"clock=\"1&amp;2\" text=\"*a &lt; b\"", "1&2    a < b", "1&2"},
+    };
+    std::string body = "<period number=\"1\">";
+    for (const Case& c : cases) body += std::string("<play ") + c.attributes + "/>";
+    ASSERT_TRUE(LoadBody(body + "</period>"));
+    ASSERT_EQ(KepListCount(formLoadGame->periodPlays[1]), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_STREQ(PlayText(1, static_cast<int>(i)), cases[i].line) << cases[i].attributes;
+        EXPECT_STREQ(Play(1, static_cast<int>(i)).clock, cases[i].clock) << cases[i].attributes;
+    }
+    EXPECT_EQ(Play(1, static_cast<int>(std::size(cases)) - 1).goal, 1);
+    EXPECT_EQ(formLoadGame->lastPlayText, "a < b");
+}
+
+TEST_F(GameLoaderTest, TheLastPlaysTextIsKeptWhetherItStandsInTheFileOrWasBuilt)
+{
+    struct Case {
+        const char* body;
+        const char* last;
+    } cases[] = {
+        {"<play text=\"as written\"/>", "as written"},
+        {"<play text=\"a &amp; b\"/>", "a & b"},
+        {"<play text=\"a &amp; b\"/><play text=\"*as written again\"/>", "as written again"},
+        {"<play text=\"as written\"/><play text=\"x&#10;y\"/>", "x\ny"},  // decoded after the line ends
+        {"<play text=\"x\ny\"/>", "x\r\ny"},
+        {"<play text=\"as written\"/><comment text=\"a comment\"/>", "as written"},
+        {"<play text=\"as written\"/><play clock=\"1:00\"/>", "as written"},
+        {"<play text=\"\"/>", ""},
+        {"<comment text=\"a comment\"/>", ""},
+    };
+    for (const Case& c : cases) {
+        // Each load after one that left another text.
+        ASSERT_TRUE(LoadBody("<period number=\"1\"><play text=\"from the load before\"/></period>"));
+        ASSERT_EQ(formLoadGame->lastPlayText, "from the load before");
+        ASSERT_TRUE(LoadBody(std::string("<period number=\"1\">") + c.body + "</period>"));
+        EXPECT_EQ(formLoadGame->lastPlayText, c.last) << c.body;
+    }
+    // A file cut short keeps the last whole play's text.
+    EXPECT_FALSE(LoadText("<lcgame><period number=\"1\"><play text=\"whole\"/><play text=\"cut"));
+    EXPECT_EQ(formLoadGame->lastPlayText, "whole");
 }
 
 TEST_F(GameLoaderTest, ScoresAndPenaltiesFoundOrNot)

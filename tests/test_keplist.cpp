@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/keplist.h"
@@ -215,6 +217,166 @@ TEST(KepList, SortOfMixedLengthsIsOrderedWhereItMatters)
             EXPECT_EQ(a, b);
         }
     }
+}
+
+TEST(KepList, JoinedTextsAreOneItem)
+{
+    struct Case {
+        std::string_view first, second;
+        const char* item;
+    } cases[] = {
+        {"12:34  ", "Shot by Rudd", "12:34  Shot by Rudd"},
+        {"", "second only", "second only"},
+        {"first only", "", "first only"},
+        {"", "", ""},
+        {std::string_view("ab\0", 2), std::string_view(), "ab"},  // an empty view may have no data
+    };
+    KepList list;
+    for (const Case& c : cases) KepListAddJoined(list, c.first, c.second);
+    ASSERT_EQ(KepListCount(list), static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const char* item = static_cast<const char*>(KepListGet(list, static_cast<int>(i)));
+        EXPECT_STREQ(item, cases[i].item);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(item) % alignof(std::max_align_t), 0u);
+    }
+    // The item is as long as the joined text with its terminator: it sorts
+    // as the same text added whole would.
+    KepList sorted;
+    KepListAddString(sorted, "ab");
+    KepListAddJoined(sorted, "a", "b");
+    KepListAddString(sorted, "a");
+    KepListAddJoined(sorted, "ab", "c");
+    KepListSort(sorted);
+    EXPECT_EQ(Texts(sorted), (std::vector<std::string>{"a", "ab", "ab", "abc"}));
+    KepListFree(sorted);
+    KepListFree(list);
+}
+
+// ---- items and the small-item pool behind them
+
+// Every size from none to past the largest the pool serves, in a mixed order.
+std::vector<size_t> MixedSizes()
+{
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 600; ++size) sizes.push_back(size);
+    std::mt19937 random(16);
+    std::shuffle(sizes.begin(), sizes.end(), random);
+    return sizes;
+}
+
+// Fills list with one item per size, each byte a function of seed, its index
+// and its place, so that an item written over by another shows.
+void Fill(KepList& list, const std::vector<size_t>& sizes, int seed)
+{
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        bytes.resize(sizes[i]);
+        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(seed * 31 + i * 7 + k);
+        ASSERT_EQ(KepListAdd(list, bytes.data(), bytes.size()), 0);
+    }
+}
+
+// The first item of list whose bytes are not what Fill wrote, or -1.
+int FirstSpoiled(const KepList& list, const std::vector<size_t>& sizes, int seed)
+{
+    if (KepListCount(list) != static_cast<int>(sizes.size())) return 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const auto* item = static_cast<const unsigned char*>(KepListGet(list, static_cast<int>(i)));
+        if (reinterpret_cast<uintptr_t>(item) % alignof(std::max_align_t) != 0) return static_cast<int>(i);
+        for (size_t k = 0; k < sizes[i]; ++k)
+            if (item[k] != static_cast<unsigned char>(seed * 31 + i * 7 + k)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST(KepItemPool, ItemsOfEverySizeKeepTheirBytesWhileOtherListsAreFreedAndRefilled)
+{
+    const std::vector<size_t> sizes = MixedSizes();
+    KepList kept, changing[3];
+    Fill(kept, sizes, 1);
+    for (int round = 0; round < 6; ++round) {
+        KepList& list = changing[round % 3];
+        KepListFree(list);
+        Fill(list, sizes, 10 + round);
+        EXPECT_EQ(FirstSpoiled(kept, sizes, 1), -1) << "round " << round;
+        EXPECT_EQ(FirstSpoiled(list, sizes, 10 + round), -1) << "round " << round;
+    }
+    for (KepList& list : changing) KepListFree(list);
+    EXPECT_EQ(FirstSpoiled(kept, sizes, 1), -1);
+    KepListFree(kept);
+}
+
+TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
+{
+    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
+    const std::vector<size_t> sizes = MixedSizes();
+    KepList list;
+    Fill(list, sizes, 2);
+    std::vector<void*> first(list.items, list.items + list.count);
+    const size_t held = KepItemPoolBytes();
+    for (int round = 0; round < 20; ++round) {
+        KepListFree(list);
+        Fill(list, sizes, 3);
+        ASSERT_EQ(FirstSpoiled(list, sizes, 3), -1);
+        ASSERT_EQ(KepItemPoolBytes(), held) << "round " << round;
+    }
+    // The pooled sizes went back into the blocks the first filling used.
+    std::vector<void*> again(list.items, list.items + list.count);
+    std::vector<void*> pooledFirst, pooledAgain;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i] > 512) continue;
+        pooledFirst.push_back(first[i]);
+        pooledAgain.push_back(again[i]);
+    }
+    std::sort(pooledFirst.begin(), pooledFirst.end());
+    std::sort(pooledAgain.begin(), pooledAgain.end());
+    EXPECT_EQ(pooledAgain, pooledFirst);
+    KepListFree(list);
+}
+
+TEST(KepItemPool, ItemsOutliveTheirThreadAndAnEndedThreadsBlocksServeTheNext)
+{
+    const std::vector<size_t> sizes = MixedSizes();
+    // Added on a thread that ends, read and freed on this one.
+    KepList fromThread;
+    std::thread([&] { Fill(fromThread, sizes, 4); }).join();
+    EXPECT_EQ(FirstSpoiled(fromThread, sizes, 4), -1);
+    KepListFree(fromThread);
+
+    // A thread that fills and frees a list and ends leaves its blocks to the
+    // next thread: threads that come and go one after another do not make
+    // the pool grow.
+    auto fillAndFree = [&](int seed) {
+        std::thread([&] {
+            KepList list;
+            Fill(list, sizes, seed);
+            EXPECT_EQ(FirstSpoiled(list, sizes, seed), -1);
+            KepListFree(list);
+        }).join();
+    };
+    fillAndFree(5);
+    const size_t held = KepItemPoolBytes();
+    for (int seed = 6; seed < 12; ++seed) fillAndFree(seed);
+    if (KepItemPoolActive()) {
+        EXPECT_EQ(KepItemPoolBytes(), held);
+    }
+
+    // Threads side by side, each with lists of its own.
+    std::vector<std::thread> threads;
+    std::vector<int> spoiled(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            KepList lists[2];
+            for (int round = 0; round < 8; ++round) {
+                KepList& list = lists[round % 2];
+                KepListFree(list);
+                Fill(list, sizes, 20 + t * 10 + round);
+                if (FirstSpoiled(list, sizes, 20 + t * 10 + round) != -1) ++spoiled[t];
+            }
+            for (KepList& list : lists) KepListFree(list);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(spoiled, std::vector<int>(4, 0));
 }
 
 TEST(KepListDeathTest, FatalEndsWithFailureAndTheErrorText)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "game/statreaders.h"
 #include "game/valueforms.h"
 
 TEST(ValueForms, Integers)
@@ -103,4 +107,43 @@ TEST(ValueForms, TeamLettersAndNames)
     EXPECT_EQ(TeamLetter(""), 0);
     EXPECT_EQ(LowerName("GoalieChange"), "goaliechange");
     EXPECT_EQ(LowerName("A_B\xC9"), "a_b\xC9");
+}
+
+// Every value of a file is scanned for line ends and references many bytes
+// at a time: each of CR, LF and "&" is found at every place of values of
+// every length around the block sizes, and nothing else is taken for one.
+TEST(ValueForms, LineEndsAndReferencesAreFoundAnywhereInAValue)
+{
+    // A buffer holding more than the value, so that a scan past its end
+    // would find what lies there.
+    std::string buffer(80, 'x');
+    for (size_t n = 0; n <= 40; ++n) {
+        for (char c : {'\r', '\n', '&', '\x0c', '\x8d', '%', '\xa6'}) {
+            for (size_t at = 0; at <= n; ++at) {
+                std::fill(buffer.begin(), buffer.end(), 'x');
+                buffer[n] = '&';  // just past the value
+                buffer[n + 1] = '\n';
+                if (at < n) buffer[at] = c;
+                bool lineEnd = true, reference = true;
+                FindLineEndsAndReferences(std::string_view(buffer.data(), n), lineEnd, reference);
+                const bool inside = at < n;
+                EXPECT_EQ(lineEnd, inside && (c == '\r' || c == '\n')) << "length " << n << " at " << at << " byte " << int(c);
+                EXPECT_EQ(reference, inside && c == '&') << "length " << n << " at " << at << " byte " << int(c);
+            }
+        }
+    }
+    // All three in one value, and values made of them only.
+    for (size_t n = 3; n <= 40; ++n) {
+        std::string value(n, 'y');
+        value[0] = '\r';
+        value[n / 2] = '&';
+        value[n - 1] = '\n';
+        bool lineEnd = false, reference = false;
+        FindLineEndsAndReferences(value, lineEnd, reference);
+        EXPECT_TRUE(lineEnd && reference) << n;
+        FindLineEndsAndReferences(std::string(n, '&'), lineEnd, reference);
+        EXPECT_TRUE(!lineEnd && reference) << n;
+        FindLineEndsAndReferences(std::string(n, '\r'), lineEnd, reference);
+        EXPECT_TRUE(lineEnd && !reference) << n;
+    }
 }
