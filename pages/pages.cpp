@@ -1,6 +1,7 @@
 #include "pages/pages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -579,27 +580,69 @@ struct SummaryEvent {
 // one digit, the game time, the time shown, goalie changes before penalties
 // before goals, the entry number and the team. A period outside 0 to 9
 // sorts before period 0 or after period 9; a clock that counts down runs
-// backwards through the period; each field is cut to its width.
-std::string SummaryKey(const SummaryEvent& e)
+// backwards through the period; each field is cut to its width, so every
+// key is KeyLength bytes.
+constexpr size_t KeyLength = 16;
+
+struct KeyedEvent {
+    SummaryEvent event;
+    // The key's fields in its order: the period's character, the clock for
+    // sorting, the clock shown, the kind, the entry number and the team.
+    std::array<int, 8> fields;
+    // Whether every field fills its width of the key exactly (two digits for
+    // a clock field, three for the number, one for the team).
+    bool fits;
+    char key[KeyLength + 1];
+};
+
+KeyedEvent Keyed(const SummaryEvent& e)
 {
     const char period = e.prd >= 0 && e.prd <= 9 ? static_cast<char>('0' + e.prd) : e.prd < 0 ? '/'
                                                                                               : ':';
     const bool countsUp = gameRecord.showFlags.reversemin != 0;
     const int sortMin = countsUp ? e.min : 60 - e.min;
     const int sortSec = countsUp ? e.sec : 60 - e.sec;
-    // A clock of the game fills its fields exactly, and then one format
-    // gives the key; a stray value wider than its field is cut to it.
     const auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
-    if (twoDigits(sortMin) && twoDigits(sortSec) && twoDigits(e.min) && twoDigits(e.sec) && e.number >= 0 &&
-        e.number <= 999 && e.team >= 0 && e.team <= 9)
-        return Format("%c%02i:%02i%02i:%02i%c%03i%i", period, sortMin, sortSec, e.min, e.sec, e.kind, e.number,
-                      e.team);
+    KeyedEvent k{e, {period, sortMin, sortSec, e.min, e.sec, e.kind, e.number, e.team}, false, {}};
+    k.fits = twoDigits(sortMin) && twoDigits(sortSec) && twoDigits(e.min) && twoDigits(e.sec) && e.number >= 0 &&
+        e.number <= 999 && e.team >= 0 && e.team <= 9;
+    return k;
+}
+
+void SetKey(KeyedEvent& k)
+{
+    const auto& [period, sortMin, sortSec, min, sec, kind, number, team] = k.fields;
+    // A field that fits gives the key in one format; a stray value wider than
+    // its field is cut to it.
+    if (k.fits) {
+        std::snprintf(k.key, sizeof k.key, "%c%02i:%02i%02i:%02i%c%03i%i", period, sortMin, sortSec, min, sec, kind,
+                      number, team);
+        return;
+    }
     const std::string sortTime = Format("%02i:%02i", sortMin, sortSec);
-    const std::string shownTime = Format("%02i:%02i", e.min, e.sec);
-    const std::string number = Format("%03i", e.number);
-    const std::string team = Format("%i", e.team);
-    return Format("%c%-5.5s%-5.5s%c%-3.3s%-1.1s", period, sortTime.c_str(), shownTime.c_str(), e.kind,
-                  number.c_str(), team.c_str());
+    const std::string shownTime = Format("%02i:%02i", min, sec);
+    const std::string numberText = Format("%03i", number);
+    const std::string teamText = Format("%i", team);
+    std::snprintf(k.key, sizeof k.key, "%c%-5.5s%-5.5s%c%-3.3s%-1.1s", period, sortTime.c_str(), shownTime.c_str(),
+                  kind, numberText.c_str(), teamText.c_str());
+}
+
+// Orders the events by their keys. Keys whose fields all fit their widths
+// compare as bytes exactly as their fields compare as numbers, one after the
+// other (zero-padded digits of one width, and the same characters): then the
+// fields are compared and no key is written out.
+void SortByKey(std::vector<KeyedEvent>& events)
+{
+    if (std::all_of(events.begin(), events.end(), [](const KeyedEvent& k) { return k.fits; })) {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const KeyedEvent& a, const KeyedEvent& b) { return a.fields < b.fields; });
+        return;
+    }
+    for (KeyedEvent& k : events)
+        SetKey(k);
+    std::stable_sort(events.begin(), events.end(), [](const KeyedEvent& a, const KeyedEvent& b) {
+        return std::memcmp(a.key, b.key, KeyLength) < 0;
+    });
 }
 
 }  // namespace
@@ -607,23 +650,22 @@ std::string SummaryKey(const SummaryEvent& e)
 Table BuildSummary()
 {
     GameRecord& g = gameRecord;
-    std::vector<SummaryEvent> events;
+    // The keys stand beside their events, so that sorting moves no string
+    // and allocates none.
+    std::vector<KeyedEvent> keyed;
     for (int i = 1; i <= Entries(g.scoreCount, ScoreSlots); ++i) {
         const ScoreEntry& e = g.scores[i];
-        events.push_back({'S', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'S', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
     for (int i = 1; i <= Entries(g.penaltyCount, PenaltySlots); ++i) {
         const PenaltyEntry& e = g.penalties[i];
-        events.push_back({'P', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'P', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
     for (int i = 1; i <= Entries(g.goalieChangeCount, GoalieChangeSlots); ++i) {
         const GoalieChangeEntry& e = g.goalieChanges[i];
-        events.push_back({'G', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'G', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
-    std::vector<std::pair<std::string, SummaryEvent>> keyed;
-    for (const SummaryEvent& e : events)
-        keyed.emplace_back(SummaryKey(e), e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    SortByKey(keyed);
 
     Table page;
     page.heading = Format(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES");
@@ -631,7 +673,8 @@ Table BuildSummary()
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
     int previousPeriod = 0;
-    for (const auto& [key, e] : keyed) {
+    for (const KeyedEvent& k : keyed) {
+        const SummaryEvent& e = k.event;
         const int team = e.team;
         // The period is shown where it changes.
         const std::string periodText = !first && e.prd == previousPeriod ? std::string() : PeriodLabel(e.prd);
@@ -643,10 +686,14 @@ Table BuildSummary()
         std::string line;
         if (e.kind == 'S') {
             const ScoreEntry& s = g.scores[e.number];
-            line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
-                          TeamId(team), ++goalsSoFar[team], NameOf(team, s.scorerUni));
+            // The scorer's season goals follow a slash where the file has them.
+            const char* scorer = NameOf(team, s.scorerUni);
             if (s.seasonGoals != 0)
-                AppendFormat(line, "/%i", s.seasonGoals);
+                line = Format("%c%3s %02i:%02i %i. %s-%i %s/%i", code, periodText.c_str(), e.min, e.sec, e.number,
+                              TeamId(team), ++goalsSoFar[team], scorer, s.seasonGoals);
+            else
+                line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
+                              TeamId(team), ++goalsSoFar[team], scorer);
             AppendAssists(line, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
@@ -663,12 +710,14 @@ Table BuildSummary()
             }
         } else if (e.kind == 'P') {
             const PenaltyEntry& p = g.penalties[e.number];
-            line = Format("%c%3s %02i:%02i %15s %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min, e.sec, "",
-                          e.number, TeamId(team), ++penaltiesSoFar[team], NameOf(team, p.uni), p.seconds / 60,
+            // The blanks of the empty scoring column stand in the format.
+            line = Format("%c%3s %02i:%02i                 %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min,
+                          e.sec, e.number, TeamId(team), ++penaltiesSoFar[team], NameOf(team, p.uni), p.seconds / 60,
                           p.seconds % 60, p.desc);
         } else {
-            line = Format("%c%3s %02i:%02i %15s %15s %s - %s at goalie", code, periodText.c_str(), e.min, e.sec, "", "",
-                          TeamId(team), NameOf(team, g.goalieChanges[e.number].uni));
+            // And those of the empty scoring and penalty columns.
+            line = Format("%c%3s %02i:%02i                                 %s - %s at goalie", code, periodText.c_str(),
+                          e.min, e.sec, TeamId(team), NameOf(team, g.goalieChanges[e.number].uni));
         }
         page.list.lines.push_back(std::move(line));
     }

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -504,6 +505,43 @@ TEST_F(SummaryTest, AStrayClockIsOrderedByItsTimesCutToTheirColumns)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("H1st 100:05 ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("V    100:06 1. VIS")) << lines[1].toStdString();
+}
+
+TEST_F(SummaryTest, OneStrayClockLeavesTheOrderOfTheOthersAsItWas)
+{
+    // Events of several periods, clocks, kinds and sides, in no order in
+    // the file; both ways the clock counts.
+    const auto fill = [this] {
+        Goal(0, 2, 5, 0, "7");
+        Penalty(1, 1, 9, 30, "3", 60, "Slashing");
+        Goal(1, 1, 9, 30, "3");
+        Change(0, 2, 5, 0, "8");
+        Goal(0, 1, 14, 10, "8");
+        Penalty(0, 2, 5, 0, "8", 150, "Holding");
+        Goal(0, 1, 0, 5, "7");
+        Penalty(1, 10, 3, 0, "3", 60, "Tripping");
+        Change(1, 0, 1, 0, "3");
+    };
+    for (int countsUp : {0, 1}) {
+        SCOPED_TRACE(countsUp);
+        gameRecord.showFlags.reversemin = countsUp;
+        gameRecord.scoreCount = gameRecord.penaltyCount = gameRecord.goalieChangeCount = 0;
+        fill();
+        QStringList plain = Summary();
+        // A minute past the two-digit clock, after all the others in the file.
+        Goal(1, 3, 100, 0, "3");
+        QStringList mixed = Summary();
+        ASSERT_EQ(mixed.size(), plain.size() + 1);
+        const auto stray = std::find_if(mixed.begin(), mixed.end(), [](const QString& l) { return l.contains("100:00"); });
+        ASSERT_NE(stray, mixed.end());
+        mixed.erase(stray);
+        // Where a period's first line moves, its period is shown elsewhere;
+        // the lines compare from their clocks on.
+        for (QStringList* lines : {&plain, &mixed})
+            for (QString& line : *lines)
+                line = line.mid(5);
+        EXPECT_EQ(mixed, plain);
+    }
 }
 
 TEST_F(SummaryTest, AtOneMomentAGoalieChangeComesBeforeAPenaltyBeforeAGoal)
