@@ -21,41 +21,50 @@ namespace pages {
 
 namespace {
 
-void AppendV(std::string& out, const char* fmt, va_list args)
-{
-    va_list again;
-    va_copy(again, args);
-    char small[256];
-    const int n = std::vsnprintf(small, sizeof small, fmt, args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        out.append(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        // Formatted beside out, which an argument may quote.
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), fmt, again);
-        out.append(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
-}
+// Most texts fit a buffer on the stack. One that does not is formatted
+// again from its arguments, beside `out`, which an argument may quote:
+// va_start twice rather than a copy of the argument list, which costs every
+// call a stall on the list just written.
+constexpr int SmallText = 256;
 
 }  // namespace
 
 std::string Format(const char* fmt, ...)
 {
-    std::string out;
+    char small[SmallText];
     va_list args;
     va_start(args, fmt);
-    AppendV(out, fmt, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
     va_end(args);
-    return out;
+    if (n < 0)
+        return std::string();
+    if (n < SmallText)
+        return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n), '\0');
+    va_start(args, fmt);
+    std::vsnprintf(big.data(), big.size() + 1, fmt, args);
+    va_end(args);
+    return big;
 }
 
 void AppendFormat(std::string& out, const char* fmt, ...)
 {
+    char small[SmallText];
     va_list args;
     va_start(args, fmt);
-    AppendV(out, fmt, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
     va_end(args);
+    if (n < 0)
+        return;
+    if (n < SmallText) {
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n), '\0');
+    va_start(args, fmt);
+    std::vsnprintf(big.data(), big.size() + 1, fmt, args);
+    va_end(args);
+    out += big;
 }
 
 const char* const PeriodNames[10] = {"", "1st", "2nd", "3rd", "4th", "OT", "OT2", "OT3", "OT4", "OT5"};
@@ -189,6 +198,14 @@ void AppendSwitchedStats(std::string& buf, const BoxLine& line)
                      line.drawControls);
     else
         AppendFormat(buf, "%3i ", line.groundBalls);
+    const char half = line.penaltySeconds % 60 != 0 ? '\xBD' : ' ';
+    // The four columns after them come from one format when all four are
+    // shown, and from one each otherwise.
+    if (show.faceoffs && show.turnovers && show.fouls && show.penalties) {
+        AppendFormat(buf, "%3i-%-3i %2i %2i %4i %2i-%i%c ", line.faceoffsWon, line.faceoffsLost, line.turnovers,
+                     line.causedTurnovers, line.fouls, line.penaltyCount, line.penaltySeconds / 60, half);
+        return;
+    }
     if (show.faceoffs)
         AppendFormat(buf, "%3i-%-3i ", line.faceoffsWon, line.faceoffsLost);
     if (show.turnovers)
@@ -196,8 +213,7 @@ void AppendSwitchedStats(std::string& buf, const BoxLine& line)
     if (show.fouls)
         AppendFormat(buf, "%4i ", line.fouls);
     if (show.penalties)
-        AppendFormat(buf, "%2i-%i%c ", line.penaltyCount, line.penaltySeconds / 60,
-                     line.penaltySeconds % 60 != 0 ? '\xBD' : ' ');
+        AppendFormat(buf, "%2i-%i%c ", line.penaltyCount, line.penaltySeconds / 60, half);
 }
 
 void AppendStatValues(std::string& buf, const BoxLine& line)
@@ -348,6 +364,7 @@ ScoresPenalties BuildScoresPenalties()
     GameRecord& g = gameRecord;
     ScoresPenalties page;
     const int scores = Entries(g.scoreCount, ScoreSlots);
+    page.scoring.lines.reserve(static_cast<size_t>(scores));
     for (int i = 1; i <= scores; ++i) {
         const ScoreEntry& e = g.scores[i];
         const int team = TeamOf(e.vh);
@@ -559,6 +576,9 @@ Table BuildPlayByPlay(int period)
     // empty list.
     if (period >= 0 && period < PlayPeriods) {
         const KepList& plays = formLoadGame->periodPlays[period];
+        // A play is a line of its own more often than not: the list is grown
+        // once, not through every power of two on the way.
+        page.list.lines.reserve(static_cast<size_t>(KepListCount(plays)));
         for (int i = 0; i < KepListCount(plays); ++i)
             AddPlay(page.list.lines, *static_cast<const PlayEntry*>(KepListItem(plays, i)));
     }
@@ -653,6 +673,8 @@ Table BuildSummary()
     // The keys stand beside their events, so that sorting moves no string
     // and allocates none.
     std::vector<KeyedEvent> keyed;
+    keyed.reserve(static_cast<size_t>(Entries(g.scoreCount, ScoreSlots) + Entries(g.penaltyCount, PenaltySlots) +
+                                      Entries(g.goalieChangeCount, GoalieChangeSlots)));
     for (int i = 1; i <= Entries(g.scoreCount, ScoreSlots); ++i) {
         const ScoreEntry& e = g.scores[i];
         keyed.push_back(Keyed({'S', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
@@ -669,6 +691,7 @@ Table BuildSummary()
 
     Table page;
     page.heading = Format(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES");
+    page.list.lines.reserve(keyed.size());
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
