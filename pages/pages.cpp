@@ -271,17 +271,81 @@ const char* NameOf(int team, const char* uni)
     return FindOrAddPlayerByUni(team, uni)->name;
 }
 
+// The names of the players a page's lines look up by uniform (team 0 or 1),
+// found as FindOrAddPlayerByUni finds them: the first roster line whose
+// uniform matches in its first character and, unless that is the end, its
+// second. Each roster is read once for the page instead of once a line; the
+// page sorts no roster meanwhile. A uniform on no line goes to
+// FindOrAddPlayerByUni, which may claim a line for it, and the rosters are
+// read again.
+class PlayerNames {
+public:
+    PlayerNames() { Read(); }
+
+    const char* operator()(int team, const char* uni)
+    {
+        const unsigned key = Key(uni);
+        for (unsigned slot = Hash(key);; slot = (slot + 1) % Slots) {
+            const Slot& s = slots[team][slot];
+            if (s.line < 0)
+                break;
+            if (s.key == key)
+                return gameRecord.rosters[team][s.line].name;
+        }
+        const char* name = FindOrAddPlayerByUni(team, uni)->name;
+        Read();
+        return name;
+    }
+
+private:
+    // The characters a lookup compares: the first, and the second unless
+    // the first ends the uniform.
+    static unsigned Key(const char* uni)
+    {
+        const auto c0 = static_cast<unsigned char>(uni[0]);
+        return c0 == 0 ? 0 : c0 << 8 | static_cast<unsigned char>(uni[1]);
+    }
+    static unsigned Hash(unsigned key) { return (key * 2654435761u >> 16) % Slots; }
+
+    void Read()
+    {
+        for (int team = 0; team < 2; ++team) {
+            for (Slot& s : slots[team])
+                s.line = -1;
+            for (int i = 0; i < RosterSize; ++i) {
+                const unsigned key = Key(gameRecord.rosters[team][i].uni);
+                unsigned slot = Hash(key);
+                while (slots[team][slot].line >= 0 && slots[team][slot].key != key)
+                    slot = (slot + 1) % Slots;
+                // The first line of a uniform is the one found.
+                if (slots[team][slot].line < 0)
+                    slots[team][slot] = {key, i};
+            }
+        }
+    }
+
+    // Room for every line of a roster with most slots free, so that a
+    // lookup meets few others.
+    static constexpr unsigned Slots = 256;
+    static_assert(Slots > 2 * RosterSize);
+    struct Slot {
+        unsigned key;
+        int line;  // -1: free
+    };
+    Slot slots[2][Slots];
+};
+
 // The assists after a goal's scorer, as the formats " (from %s" and "; %s"
 // and a closing bracket give them.
-void AppendAssists(std::string& line, int team, const ScoreEntry& e)
+void AppendAssists(std::string& line, PlayerNames& names, int team, const ScoreEntry& e)
 {
     if (IsBlank(e.assist1Uni))
         return;
     line += " (from ";
-    line += NameOf(team, e.assist1Uni);
+    line += names(team, e.assist1Uni);
     if (!IsBlank(e.assist2Uni)) {
         line += "; ";
-        line += NameOf(team, e.assist2Uni);
+        line += names(team, e.assist2Uni);
     }
     line += ')';
 }
@@ -363,17 +427,22 @@ ScoresPenalties BuildScoresPenalties()
 {
     GameRecord& g = gameRecord;
     ScoresPenalties page;
+    PlayerNames names;
     const int scores = Entries(g.scoreCount, ScoreSlots);
     page.scoring.lines.reserve(static_cast<size_t>(scores));
     for (int i = 1; i <= scores; ++i) {
         const ScoreEntry& e = g.scores[i];
         const int team = TeamOf(e.vh);
-        std::string line = Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s", team == 1 ? 'H' : 'V', i,
-                                  PeriodLabel(e.prd).c_str(), e.min, e.sec, TeamId(team), Situation(e.flags),
-                                  NameOf(team, e.scorerUni));
-        if (e.seasonGoals != 0)
-            AppendFormat(line, " (%i)", e.seasonGoals);
-        AppendAssists(line, team, e);
+        const char code = team == 1 ? 'H' : 'V';
+        const std::string period = PeriodLabel(e.prd);
+        const char* scorer = names(team, e.scorerUni);
+        // The scorer's season goals follow in brackets where the file has them.
+        std::string line = e.seasonGoals != 0
+            ? Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s (%i)", code, i, period.c_str(), e.min,
+                     e.sec, TeamId(team), Situation(e.flags), scorer, e.seasonGoals)
+            : Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s", code, i, period.c_str(), e.min, e.sec,
+                     TeamId(team), Situation(e.flags), scorer);
+        AppendAssists(line, names, team, e);
         page.scoring.lines.push_back(std::move(line));
     }
     ScrollToLast(page.scoring, 13);
@@ -387,7 +456,7 @@ ScoresPenalties BuildScoresPenalties()
             if (TeamOf(e.vh) != t)
                 continue;
             table.list.lines.push_back(Format("%3s %02i:%02i %-20s %s %2i:%02i-%s", PeriodLabel(e.prd).c_str(),
-                                              e.min, e.sec, NameOf(t, e.uni),
+                                              e.min, e.sec, names(t, e.uni),
                                               (e.flags & PenaltyManUp) ? "EMO" : "   ", e.seconds / 60,
                                               e.seconds % 60, e.desc));
         }
@@ -692,6 +761,7 @@ Table BuildSummary()
     Table page;
     page.heading = Format(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES");
     page.list.lines.reserve(keyed.size());
+    PlayerNames names;
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
@@ -710,14 +780,14 @@ Table BuildSummary()
         if (e.kind == 'S') {
             const ScoreEntry& s = g.scores[e.number];
             // The scorer's season goals follow a slash where the file has them.
-            const char* scorer = NameOf(team, s.scorerUni);
+            const char* scorer = names(team, s.scorerUni);
             if (s.seasonGoals != 0)
                 line = Format("%c%3s %02i:%02i %i. %s-%i %s/%i", code, periodText.c_str(), e.min, e.sec, e.number,
                               TeamId(team), ++goalsSoFar[team], scorer, s.seasonGoals);
             else
                 line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
                               TeamId(team), ++goalsSoFar[team], scorer);
-            AppendAssists(line, team, s);
+            AppendAssists(line, names, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
                 situation += "SO ";
@@ -735,12 +805,12 @@ Table BuildSummary()
             const PenaltyEntry& p = g.penalties[e.number];
             // The blanks of the empty scoring column stand in the format.
             line = Format("%c%3s %02i:%02i                 %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min,
-                          e.sec, e.number, TeamId(team), ++penaltiesSoFar[team], NameOf(team, p.uni), p.seconds / 60,
+                          e.sec, e.number, TeamId(team), ++penaltiesSoFar[team], names(team, p.uni), p.seconds / 60,
                           p.seconds % 60, p.desc);
         } else {
             // And those of the empty scoring and penalty columns.
             line = Format("%c%3s %02i:%02i                                 %s - %s at goalie", code, periodText.c_str(),
-                          e.min, e.sec, TeamId(team), NameOf(team, g.goalieChanges[e.number].uni));
+                          e.min, e.sec, TeamId(team), names(team, g.goalieChanges[e.number].uni));
         }
         page.list.lines.push_back(std::move(line));
     }

@@ -618,6 +618,37 @@ TEST_F(SummaryTest, AScorerNotOnTheRosterClaimsAFreeLineAndShowsNoName)
     EXPECT_STREQ(claimed->uni, "44");
 }
 
+TEST_F(SummaryTest, EveryLookupOfAUniformFindsTheFirstLineThatCarriesIt)
+{
+    // A second line of uniform 7, after the first, and a one-character
+    // uniform beside a two-character one that starts alike.
+    BoxLine* second = FindOrAddPlayerByUni(0, "99");
+    CopyField(second->uni, "7");
+    CopyField(second->name, "Second Seven");
+    Player(0, "71", "Seventy One");
+    Goal(0, 1, 10, 0, "7");
+    Goal(0, 1, 9, 0, "71");
+    // A uniform on no line claims one line, once: the later lookups find it.
+    Goal(0, 1, 8, 0, "44");
+    Penalty(0, 1, 7, 0, "44", 60, "Holding");
+    Change(0, 1, 6, 0, "44");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith("-1 Pat Quorl")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("-2 Seventy One")) << lines[1].toStdString();
+    int claimed = 0;
+    for (const BoxLine& line : gameRecord.rosters[0])
+        claimed += std::strcmp(line.uni, "44") == 0;
+    EXPECT_EQ(claimed, 1);
+
+    // The scoring list looks its scorers up alike.
+    viewer->FillScoresPenalties();
+    const QStringList scoring = Lines(ui().lbScoringSummary);
+    ASSERT_EQ(scoring.size(), 3);
+    EXPECT_TRUE(scoring[0].endsWith("Pat Quorl")) << scoring[0].toStdString();
+    EXPECT_TRUE(scoring[1].endsWith("Seventy One")) << scoring[1].toStdString();
+}
+
 // ---- Play-by-play ----
 
 TEST_F(PagesTest, TheChosenPeriodSurvivesARefreshEvenWhenItsButtonHides)
