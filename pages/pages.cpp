@@ -222,12 +222,16 @@ void AppendStatValues(std::string& buf, const BoxLine& line)
     AppendSwitchedStats(buf, line);
 }
 
+// A line built of parts is built in one buffer that its page reuses from
+// line to line, and kept as a copy of its length: its parts are appended
+// without moving it to ever larger blocks on the way.
+
 // A line of the Home and Visitor stats: the uniform, the name and the
 // columns.
-std::string StatLine(const char* uni, const char* name, const BoxLine& line)
+const std::string& StatLine(std::string& buf, const char* uni, const char* name, const BoxLine& line)
 {
-    std::string buf = Format("%-2s %-20s %5i %3i %3i %5i ", uni, name, line.goals, line.assists, Points(line),
-                             line.shots);
+    buf.clear();
+    AppendFormat(buf, "%-2s %-20s %5i %3i %3i %5i ", uni, name, line.goals, line.assists, Points(line), line.shots);
     AppendSwitchedStats(buf, line);
     return buf;
 }
@@ -428,6 +432,7 @@ ScoresPenalties BuildScoresPenalties()
     GameRecord& g = gameRecord;
     ScoresPenalties page;
     PlayerNames names;
+    std::string line;
     const int scores = Entries(g.scoreCount, ScoreSlots);
     page.scoring.lines.reserve(static_cast<size_t>(scores));
     for (int i = 1; i <= scores; ++i) {
@@ -437,13 +442,15 @@ ScoresPenalties BuildScoresPenalties()
         const std::string period = PeriodLabel(e.prd);
         const char* scorer = names(team, e.scorerUni);
         // The scorer's season goals follow in brackets where the file has them.
-        std::string line = e.seasonGoals != 0
-            ? Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s (%i)", code, i, period.c_str(), e.min,
-                     e.sec, TeamId(team), Situation(e.flags), scorer, e.seasonGoals)
-            : Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s", code, i, period.c_str(), e.min, e.sec,
-                     TeamId(team), Situation(e.flags), scorer);
+        line.clear();
+        if (e.seasonGoals != 0)
+            AppendFormat(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s (%i)", code, i, period.c_str(), e.min, e.sec,
+                         TeamId(team), Situation(e.flags), scorer, e.seasonGoals);
+        else
+            AppendFormat(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s", code, i, period.c_str(), e.min, e.sec,
+                         TeamId(team), Situation(e.flags), scorer);
         AppendAssists(line, names, team, e);
-        page.scoring.lines.push_back(std::move(line));
+        page.scoring.lines.push_back(line);
     }
     ScrollToLast(page.scoring, 13);
 
@@ -586,13 +593,14 @@ StatsTable BuildPlayerStats(int t)
     AppendStatHeadings(page.table.heading);
 
     SortRostersByUni();
+    std::string buf;
     for (const BoxLine& line : gameRecord.rosters[t]) {
         const bool hasFigures = HasNonZero(&line.shots, BoxLineCountersBytes) || line.gp != 0;
         if (!hasFigures || std::strcmp(line.uni, "TM") == 0)
             continue;
-        page.table.list.lines.push_back(StatLine(line.uni, line.name, line));
+        page.table.list.lines.push_back(StatLine(buf, line.uni, line.name, line));
     }
-    page.table.list.lines.push_back(StatLine("", "Team totals", gameRecord.teamTotals[t]));
+    page.table.list.lines.push_back(StatLine(buf, "", "Team totals", gameRecord.teamTotals[t]));
     return page;
 }
 
@@ -762,6 +770,7 @@ Table BuildSummary()
     page.heading = Format(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES");
     page.list.lines.reserve(keyed.size());
     PlayerNames names;
+    std::string line;  // a goal's, which is built of parts
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
@@ -776,17 +785,17 @@ Table BuildSummary()
         // Each line opens with its team's code, the period and the clock,
         // which is never narrower than its column of five.
         const char code = team == 1 ? 'H' : 'V';
-        std::string line;
         if (e.kind == 'S') {
             const ScoreEntry& s = g.scores[e.number];
             // The scorer's season goals follow a slash where the file has them.
             const char* scorer = names(team, s.scorerUni);
+            line.clear();
             if (s.seasonGoals != 0)
-                line = Format("%c%3s %02i:%02i %i. %s-%i %s/%i", code, periodText.c_str(), e.min, e.sec, e.number,
-                              TeamId(team), ++goalsSoFar[team], scorer, s.seasonGoals);
+                AppendFormat(line, "%c%3s %02i:%02i %i. %s-%i %s/%i", code, periodText.c_str(), e.min, e.sec, e.number,
+                             TeamId(team), ++goalsSoFar[team], scorer, s.seasonGoals);
             else
-                line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
-                              TeamId(team), ++goalsSoFar[team], scorer);
+                AppendFormat(line, "%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
+                             TeamId(team), ++goalsSoFar[team], scorer);
             AppendAssists(line, names, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
@@ -801,18 +810,20 @@ Table BuildSummary()
                 line += situation;
                 line += ']';
             }
+            page.list.lines.push_back(line);
         } else if (e.kind == 'P') {
             const PenaltyEntry& p = g.penalties[e.number];
             // The blanks of the empty scoring column stand in the format.
-            line = Format("%c%3s %02i:%02i                 %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min,
-                          e.sec, e.number, TeamId(team), ++penaltiesSoFar[team], names(team, p.uni), p.seconds / 60,
-                          p.seconds % 60, p.desc);
+            page.list.lines.push_back(Format("%c%3s %02i:%02i                 %i. %s-%i %s (%i:%02i-%s)", code,
+                                             periodText.c_str(), e.min, e.sec, e.number, TeamId(team),
+                                             ++penaltiesSoFar[team], names(team, p.uni), p.seconds / 60,
+                                             p.seconds % 60, p.desc));
         } else {
             // And those of the empty scoring and penalty columns.
-            line = Format("%c%3s %02i:%02i                                 %s - %s at goalie", code, periodText.c_str(),
-                          e.min, e.sec, TeamId(team), names(team, g.goalieChanges[e.number].uni));
+            page.list.lines.push_back(Format("%c%3s %02i:%02i                                 %s - %s at goalie", code,
+                                             periodText.c_str(), e.min, e.sec, TeamId(team),
+                                             names(team, g.goalieChanges[e.number].uni)));
         }
-        page.list.lines.push_back(std::move(line));
     }
     ScrollToLast(page.list, 19);
     return page;

@@ -532,7 +532,8 @@ TEST_F(SummaryTest, OneStrayClockLeavesTheOrderOfTheOthersAsItWas)
         Goal(1, 3, 100, 0, "3");
         QStringList mixed = Summary();
         ASSERT_EQ(mixed.size(), plain.size() + 1);
-        const auto stray = std::find_if(mixed.begin(), mixed.end(), [](const QString& l) { return l.contains("100:00"); });
+        const auto stray =
+            std::find_if(mixed.begin(), mixed.end(), [](const QString& l) { return l.contains("100:00"); });
         ASSERT_NE(stray, mixed.end());
         mixed.erase(stray);
         // Where a period's first line moves, its period is shown elsewhere;
