@@ -1,6 +1,7 @@
 #include "pages/pages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,41 +21,50 @@ namespace pages {
 
 namespace {
 
-void AppendV(std::string& out, const char* fmt, va_list args)
-{
-    va_list again;
-    va_copy(again, args);
-    char small[256];
-    const int n = std::vsnprintf(small, sizeof small, fmt, args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        out.append(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        // Formatted beside out, which an argument may quote.
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), fmt, again);
-        out.append(big.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
-}
+// Most texts fit a buffer on the stack. One that does not is formatted
+// again from its arguments, beside `out`, which an argument may quote:
+// va_start twice rather than a copy of the argument list, which costs every
+// call a stall on the list just written.
+constexpr int SmallText = 256;
 
 }  // namespace
 
 std::string Format(const char* fmt, ...)
 {
-    std::string out;
+    char small[SmallText];
     va_list args;
     va_start(args, fmt);
-    AppendV(out, fmt, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
     va_end(args);
-    return out;
+    if (n < 0)
+        return std::string();
+    if (n < SmallText)
+        return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n), '\0');
+    va_start(args, fmt);
+    std::vsnprintf(big.data(), big.size() + 1, fmt, args);
+    va_end(args);
+    return big;
 }
 
 void AppendFormat(std::string& out, const char* fmt, ...)
 {
+    char small[SmallText];
     va_list args;
     va_start(args, fmt);
-    AppendV(out, fmt, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
     va_end(args);
+    if (n < 0)
+        return;
+    if (n < SmallText) {
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n), '\0');
+    va_start(args, fmt);
+    std::vsnprintf(big.data(), big.size() + 1, fmt, args);
+    va_end(args);
+    out += big;
 }
 
 const char* const PeriodNames[10] = {"", "1st", "2nd", "3rd", "4th", "OT", "OT2", "OT3", "OT4", "OT5"};
@@ -188,6 +198,14 @@ void AppendSwitchedStats(std::string& buf, const BoxLine& line)
                      line.drawControls);
     else
         AppendFormat(buf, "%3i ", line.groundBalls);
+    const char half = line.penaltySeconds % 60 != 0 ? '\xBD' : ' ';
+    // The four columns after them come from one format when all four are
+    // shown, and from one each otherwise.
+    if (show.faceoffs && show.turnovers && show.fouls && show.penalties) {
+        AppendFormat(buf, "%3i-%-3i %2i %2i %4i %2i-%i%c ", line.faceoffsWon, line.faceoffsLost, line.turnovers,
+                     line.causedTurnovers, line.fouls, line.penaltyCount, line.penaltySeconds / 60, half);
+        return;
+    }
     if (show.faceoffs)
         AppendFormat(buf, "%3i-%-3i ", line.faceoffsWon, line.faceoffsLost);
     if (show.turnovers)
@@ -195,8 +213,7 @@ void AppendSwitchedStats(std::string& buf, const BoxLine& line)
     if (show.fouls)
         AppendFormat(buf, "%4i ", line.fouls);
     if (show.penalties)
-        AppendFormat(buf, "%2i-%i%c ", line.penaltyCount, line.penaltySeconds / 60,
-                     line.penaltySeconds % 60 != 0 ? '\xBD' : ' ');
+        AppendFormat(buf, "%2i-%i%c ", line.penaltyCount, line.penaltySeconds / 60, half);
 }
 
 void AppendStatValues(std::string& buf, const BoxLine& line)
@@ -205,12 +222,16 @@ void AppendStatValues(std::string& buf, const BoxLine& line)
     AppendSwitchedStats(buf, line);
 }
 
+// A line built of parts is built in one buffer that its page reuses from
+// line to line, and kept as a copy of its length: its parts are appended
+// without moving it to ever larger blocks on the way.
+
 // A line of the Home and Visitor stats: the uniform, the name and the
 // columns.
-std::string StatLine(const char* uni, const char* name, const BoxLine& line)
+const std::string& StatLine(std::string& buf, const char* uni, const char* name, const BoxLine& line)
 {
-    std::string buf = Format("%-2s %-20s %5i %3i %3i %5i ", uni, name, line.goals, line.assists, Points(line),
-                             line.shots);
+    buf.clear();
+    AppendFormat(buf, "%-2s %-20s %5i %3i %3i %5i ", uni, name, line.goals, line.assists, Points(line), line.shots);
     AppendSwitchedStats(buf, line);
     return buf;
 }
@@ -254,17 +275,81 @@ const char* NameOf(int team, const char* uni)
     return FindOrAddPlayerByUni(team, uni)->name;
 }
 
+// The names of the players a page's lines look up by uniform (team 0 or 1),
+// found as FindOrAddPlayerByUni finds them: the first roster line whose
+// uniform matches in its first character and, unless that is the end, its
+// second. Each roster is read once for the page instead of once a line; the
+// page sorts no roster meanwhile. A uniform on no line goes to
+// FindOrAddPlayerByUni, which may claim a line for it, and the rosters are
+// read again.
+class PlayerNames {
+public:
+    PlayerNames() { Read(); }
+
+    const char* operator()(int team, const char* uni)
+    {
+        const unsigned key = Key(uni);
+        for (unsigned slot = Hash(key);; slot = (slot + 1) % Slots) {
+            const Slot& s = slots[team][slot];
+            if (s.line < 0)
+                break;
+            if (s.key == key)
+                return gameRecord.rosters[team][s.line].name;
+        }
+        const char* name = FindOrAddPlayerByUni(team, uni)->name;
+        Read();
+        return name;
+    }
+
+private:
+    // The characters a lookup compares: the first, and the second unless
+    // the first ends the uniform.
+    static unsigned Key(const char* uni)
+    {
+        const auto c0 = static_cast<unsigned char>(uni[0]);
+        return c0 == 0 ? 0 : c0 << 8 | static_cast<unsigned char>(uni[1]);
+    }
+    static unsigned Hash(unsigned key) { return (key * 2654435761u >> 16) % Slots; }
+
+    void Read()
+    {
+        for (int team = 0; team < 2; ++team) {
+            for (Slot& s : slots[team])
+                s.line = -1;
+            for (int i = 0; i < RosterSize; ++i) {
+                const unsigned key = Key(gameRecord.rosters[team][i].uni);
+                unsigned slot = Hash(key);
+                while (slots[team][slot].line >= 0 && slots[team][slot].key != key)
+                    slot = (slot + 1) % Slots;
+                // The first line of a uniform is the one found.
+                if (slots[team][slot].line < 0)
+                    slots[team][slot] = {key, i};
+            }
+        }
+    }
+
+    // Room for every line of a roster with most slots free, so that a
+    // lookup meets few others.
+    static constexpr unsigned Slots = 256;
+    static_assert(Slots > 2 * RosterSize);
+    struct Slot {
+        unsigned key;
+        int line;  // -1: free
+    };
+    Slot slots[2][Slots];
+};
+
 // The assists after a goal's scorer, as the formats " (from %s" and "; %s"
 // and a closing bracket give them.
-void AppendAssists(std::string& line, int team, const ScoreEntry& e)
+void AppendAssists(std::string& line, PlayerNames& names, int team, const ScoreEntry& e)
 {
     if (IsBlank(e.assist1Uni))
         return;
     line += " (from ";
-    line += NameOf(team, e.assist1Uni);
+    line += names(team, e.assist1Uni);
     if (!IsBlank(e.assist2Uni)) {
         line += "; ";
-        line += NameOf(team, e.assist2Uni);
+        line += names(team, e.assist2Uni);
     }
     line += ')';
 }
@@ -346,17 +431,26 @@ ScoresPenalties BuildScoresPenalties()
 {
     GameRecord& g = gameRecord;
     ScoresPenalties page;
+    PlayerNames names;
+    std::string line;
     const int scores = Entries(g.scoreCount, ScoreSlots);
+    page.scoring.lines.reserve(static_cast<size_t>(scores));
     for (int i = 1; i <= scores; ++i) {
         const ScoreEntry& e = g.scores[i];
         const int team = TeamOf(e.vh);
-        std::string line = Format("%c%2i. %-3s %02i:%02i %-8s %-2s  %s", team == 1 ? 'H' : 'V', i,
-                                  PeriodLabel(e.prd).c_str(), e.min, e.sec, TeamId(team), Situation(e.flags),
-                                  NameOf(team, e.scorerUni));
+        const char code = team == 1 ? 'H' : 'V';
+        const std::string period = PeriodLabel(e.prd);
+        const char* scorer = names(team, e.scorerUni);
+        // The scorer's season goals follow in brackets where the file has them.
+        line.clear();
         if (e.seasonGoals != 0)
-            AppendFormat(line, " (%i)", e.seasonGoals);
-        AppendAssists(line, team, e);
-        page.scoring.lines.push_back(std::move(line));
+            AppendFormat(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s (%i)", code, i, period.c_str(), e.min, e.sec,
+                         TeamId(team), Situation(e.flags), scorer, e.seasonGoals);
+        else
+            AppendFormat(line, "%c%2i. %-3s %02i:%02i %-8s %-2s  %s", code, i, period.c_str(), e.min, e.sec,
+                         TeamId(team), Situation(e.flags), scorer);
+        AppendAssists(line, names, team, e);
+        page.scoring.lines.push_back(line);
     }
     ScrollToLast(page.scoring, 13);
 
@@ -369,7 +463,7 @@ ScoresPenalties BuildScoresPenalties()
             if (TeamOf(e.vh) != t)
                 continue;
             table.list.lines.push_back(Format("%3s %02i:%02i %-20s %s %2i:%02i-%s", PeriodLabel(e.prd).c_str(),
-                                              e.min, e.sec, NameOf(t, e.uni),
+                                              e.min, e.sec, names(t, e.uni),
                                               (e.flags & PenaltyManUp) ? "EMO" : "   ", e.seconds / 60,
                                               e.seconds % 60, e.desc));
         }
@@ -499,13 +593,14 @@ StatsTable BuildPlayerStats(int t)
     AppendStatHeadings(page.table.heading);
 
     SortRostersByUni();
+    std::string buf;
     for (const BoxLine& line : gameRecord.rosters[t]) {
         const bool hasFigures = HasNonZero(&line.shots, BoxLineCountersBytes) || line.gp != 0;
         if (!hasFigures || std::strcmp(line.uni, "TM") == 0)
             continue;
-        page.table.list.lines.push_back(StatLine(line.uni, line.name, line));
+        page.table.list.lines.push_back(StatLine(buf, line.uni, line.name, line));
     }
-    page.table.list.lines.push_back(StatLine("", "Team totals", gameRecord.teamTotals[t]));
+    page.table.list.lines.push_back(StatLine(buf, "", "Team totals", gameRecord.teamTotals[t]));
     return page;
 }
 
@@ -558,6 +653,9 @@ Table BuildPlayByPlay(int period)
     // empty list.
     if (period >= 0 && period < PlayPeriods) {
         const KepList& plays = formLoadGame->periodPlays[period];
+        // A play is a line of its own more often than not: the list is grown
+        // once, not through every power of two on the way.
+        page.list.lines.reserve(static_cast<size_t>(KepListCount(plays)));
         for (int i = 0; i < KepListCount(plays); ++i)
             AddPlay(page.list.lines, *static_cast<const PlayEntry*>(KepListItem(plays, i)));
     }
@@ -579,27 +677,69 @@ struct SummaryEvent {
 // one digit, the game time, the time shown, goalie changes before penalties
 // before goals, the entry number and the team. A period outside 0 to 9
 // sorts before period 0 or after period 9; a clock that counts down runs
-// backwards through the period; each field is cut to its width.
-std::string SummaryKey(const SummaryEvent& e)
+// backwards through the period; each field is cut to its width, so every
+// key is KeyLength bytes.
+constexpr size_t KeyLength = 16;
+
+struct KeyedEvent {
+    SummaryEvent event;
+    // The key's fields in its order: the period's character, the clock for
+    // sorting, the clock shown, the kind, the entry number and the team.
+    std::array<int, 8> fields;
+    // Whether every field fills its width of the key exactly (two digits for
+    // a clock field, three for the number, one for the team).
+    bool fits;
+    char key[KeyLength + 1];
+};
+
+KeyedEvent Keyed(const SummaryEvent& e)
 {
     const char period = e.prd >= 0 && e.prd <= 9 ? static_cast<char>('0' + e.prd) : e.prd < 0 ? '/'
                                                                                               : ':';
     const bool countsUp = gameRecord.showFlags.reversemin != 0;
     const int sortMin = countsUp ? e.min : 60 - e.min;
     const int sortSec = countsUp ? e.sec : 60 - e.sec;
-    // A clock of the game fills its fields exactly, and then one format
-    // gives the key; a stray value wider than its field is cut to it.
     const auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
-    if (twoDigits(sortMin) && twoDigits(sortSec) && twoDigits(e.min) && twoDigits(e.sec) && e.number >= 0 &&
-        e.number <= 999 && e.team >= 0 && e.team <= 9)
-        return Format("%c%02i:%02i%02i:%02i%c%03i%i", period, sortMin, sortSec, e.min, e.sec, e.kind, e.number,
-                      e.team);
+    KeyedEvent k{e, {period, sortMin, sortSec, e.min, e.sec, e.kind, e.number, e.team}, false, {}};
+    k.fits = twoDigits(sortMin) && twoDigits(sortSec) && twoDigits(e.min) && twoDigits(e.sec) && e.number >= 0 &&
+        e.number <= 999 && e.team >= 0 && e.team <= 9;
+    return k;
+}
+
+void SetKey(KeyedEvent& k)
+{
+    const auto& [period, sortMin, sortSec, min, sec, kind, number, team] = k.fields;
+    // A field that fits gives the key in one format; a stray value wider than
+    // its field is cut to it.
+    if (k.fits) {
+        std::snprintf(k.key, sizeof k.key, "%c%02i:%02i%02i:%02i%c%03i%i", period, sortMin, sortSec, min, sec, kind,
+                      number, team);
+        return;
+    }
     const std::string sortTime = Format("%02i:%02i", sortMin, sortSec);
-    const std::string shownTime = Format("%02i:%02i", e.min, e.sec);
-    const std::string number = Format("%03i", e.number);
-    const std::string team = Format("%i", e.team);
-    return Format("%c%-5.5s%-5.5s%c%-3.3s%-1.1s", period, sortTime.c_str(), shownTime.c_str(), e.kind,
-                  number.c_str(), team.c_str());
+    const std::string shownTime = Format("%02i:%02i", min, sec);
+    const std::string numberText = Format("%03i", number);
+    const std::string teamText = Format("%i", team);
+    std::snprintf(k.key, sizeof k.key, "%c%-5.5s%-5.5s%c%-3.3s%-1.1s", period, sortTime.c_str(), shownTime.c_str(),
+                  kind, numberText.c_str(), teamText.c_str());
+}
+
+// Orders the events by their keys. Keys whose fields all fit their widths
+// compare as bytes exactly as their fields compare as numbers, one after the
+// other (zero-padded digits of one width, and the same characters): then the
+// fields are compared and no key is written out.
+void SortByKey(std::vector<KeyedEvent>& events)
+{
+    if (std::all_of(events.begin(), events.end(), [](const KeyedEvent& k) { return k.fits; })) {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const KeyedEvent& a, const KeyedEvent& b) { return a.fields < b.fields; });
+        return;
+    }
+    for (KeyedEvent& k : events)
+        SetKey(k);
+    std::stable_sort(events.begin(), events.end(), [](const KeyedEvent& a, const KeyedEvent& b) {
+        return std::memcmp(a.key, b.key, KeyLength) < 0;
+    });
 }
 
 }  // namespace
@@ -607,31 +747,36 @@ std::string SummaryKey(const SummaryEvent& e)
 Table BuildSummary()
 {
     GameRecord& g = gameRecord;
-    std::vector<SummaryEvent> events;
+    // The keys stand beside their events, so that sorting moves no string
+    // and allocates none.
+    std::vector<KeyedEvent> keyed;
+    keyed.reserve(static_cast<size_t>(Entries(g.scoreCount, ScoreSlots) + Entries(g.penaltyCount, PenaltySlots) +
+                                      Entries(g.goalieChangeCount, GoalieChangeSlots)));
     for (int i = 1; i <= Entries(g.scoreCount, ScoreSlots); ++i) {
         const ScoreEntry& e = g.scores[i];
-        events.push_back({'S', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'S', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
     for (int i = 1; i <= Entries(g.penaltyCount, PenaltySlots); ++i) {
         const PenaltyEntry& e = g.penalties[i];
-        events.push_back({'P', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'P', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
     for (int i = 1; i <= Entries(g.goalieChangeCount, GoalieChangeSlots); ++i) {
         const GoalieChangeEntry& e = g.goalieChanges[i];
-        events.push_back({'G', i, TeamOf(e.vh), e.prd, e.min, e.sec});
+        keyed.push_back(Keyed({'G', i, TeamOf(e.vh), e.prd, e.min, e.sec}));
     }
-    std::vector<std::pair<std::string, SummaryEvent>> keyed;
-    for (const SummaryEvent& e : events)
-        keyed.emplace_back(SummaryKey(e), e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    SortByKey(keyed);
 
     Table page;
     page.heading = Format(" %3s %5s %-15s %-15s %s", "Prd", "Time", "SCORING", "PENALTIES", "GOALIES");
+    page.list.lines.reserve(keyed.size());
+    PlayerNames names;
+    std::string line;  // a goal's, which is built of parts
     int goalsSoFar[2] = {0, 0};
     int penaltiesSoFar[2] = {0, 0};
     bool first = true;
     int previousPeriod = 0;
-    for (const auto& [key, e] : keyed) {
+    for (const KeyedEvent& k : keyed) {
+        const SummaryEvent& e = k.event;
         const int team = e.team;
         // The period is shown where it changes.
         const std::string periodText = !first && e.prd == previousPeriod ? std::string() : PeriodLabel(e.prd);
@@ -640,14 +785,18 @@ Table BuildSummary()
         // Each line opens with its team's code, the period and the clock,
         // which is never narrower than its column of five.
         const char code = team == 1 ? 'H' : 'V';
-        std::string line;
         if (e.kind == 'S') {
             const ScoreEntry& s = g.scores[e.number];
-            line = Format("%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
-                          TeamId(team), ++goalsSoFar[team], NameOf(team, s.scorerUni));
+            // The scorer's season goals follow a slash where the file has them.
+            const char* scorer = names(team, s.scorerUni);
+            line.clear();
             if (s.seasonGoals != 0)
-                AppendFormat(line, "/%i", s.seasonGoals);
-            AppendAssists(line, team, s);
+                AppendFormat(line, "%c%3s %02i:%02i %i. %s-%i %s/%i", code, periodText.c_str(), e.min, e.sec, e.number,
+                             TeamId(team), ++goalsSoFar[team], scorer, s.seasonGoals);
+            else
+                AppendFormat(line, "%c%3s %02i:%02i %i. %s-%i %s", code, periodText.c_str(), e.min, e.sec, e.number,
+                             TeamId(team), ++goalsSoFar[team], scorer);
+            AppendAssists(line, names, team, s);
             std::string situation;
             if (s.flags & ScoreShootout)
                 situation += "SO ";
@@ -661,16 +810,20 @@ Table BuildSummary()
                 line += situation;
                 line += ']';
             }
+            page.list.lines.push_back(line);
         } else if (e.kind == 'P') {
             const PenaltyEntry& p = g.penalties[e.number];
-            line = Format("%c%3s %02i:%02i %15s %i. %s-%i %s (%i:%02i-%s)", code, periodText.c_str(), e.min, e.sec, "",
-                          e.number, TeamId(team), ++penaltiesSoFar[team], NameOf(team, p.uni), p.seconds / 60,
-                          p.seconds % 60, p.desc);
+            // The blanks of the empty scoring column stand in the format.
+            page.list.lines.push_back(Format("%c%3s %02i:%02i                 %i. %s-%i %s (%i:%02i-%s)", code,
+                                             periodText.c_str(), e.min, e.sec, e.number, TeamId(team),
+                                             ++penaltiesSoFar[team], names(team, p.uni), p.seconds / 60,
+                                             p.seconds % 60, p.desc));
         } else {
-            line = Format("%c%3s %02i:%02i %15s %15s %s - %s at goalie", code, periodText.c_str(), e.min, e.sec, "", "",
-                          TeamId(team), NameOf(team, g.goalieChanges[e.number].uni));
+            // And those of the empty scoring and penalty columns.
+            page.list.lines.push_back(Format("%c%3s %02i:%02i                                 %s - %s at goalie", code,
+                                             periodText.c_str(), e.min, e.sec, TeamId(team),
+                                             names(team, g.goalieChanges[e.number].uni)));
         }
-        page.list.lines.push_back(std::move(line));
     }
     ScrollToLast(page.list, 19);
     return page;

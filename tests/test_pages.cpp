@@ -348,3 +348,22 @@ TEST(TextWrapper, AppendJoinsTheTextsGiven)
 }
 
 }  // namespace
+
+// ---- the formats ----
+
+// A text is never cut, whether it fits the formatting buffer or not, and an
+// appended text may quote what it is appended to.
+TEST(PagesFormat, TextsOfEveryLengthComeWhole)
+{
+    for (size_t length : {0, 1, 254, 255, 256, 257, 1000}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'x');
+        EXPECT_EQ(pages::Format("%s|", text.c_str()), text + "|");
+        std::string out = "ab";
+        pages::AppendFormat(out, "%s|%i", text.c_str(), 7);
+        EXPECT_EQ(out, "ab" + text + "|7");
+        std::string self = text;
+        pages::AppendFormat(self, "%s", self.c_str());
+        EXPECT_EQ(self, text + text);
+    }
+}

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -506,6 +507,44 @@ TEST_F(SummaryTest, AStrayClockIsOrderedByItsTimesCutToTheirColumns)
     EXPECT_TRUE(lines[1].startsWith("V    100:06 1. VIS")) << lines[1].toStdString();
 }
 
+TEST_F(SummaryTest, OneStrayClockLeavesTheOrderOfTheOthersAsItWas)
+{
+    // Events of several periods, clocks, kinds and sides, in no order in
+    // the file; both ways the clock counts.
+    const auto fill = [this] {
+        Goal(0, 2, 5, 0, "7");
+        Penalty(1, 1, 9, 30, "3", 60, "Slashing");
+        Goal(1, 1, 9, 30, "3");
+        Change(0, 2, 5, 0, "8");
+        Goal(0, 1, 14, 10, "8");
+        Penalty(0, 2, 5, 0, "8", 150, "Holding");
+        Goal(0, 1, 0, 5, "7");
+        Penalty(1, 10, 3, 0, "3", 60, "Tripping");
+        Change(1, 0, 1, 0, "3");
+    };
+    for (int countsUp : {0, 1}) {
+        SCOPED_TRACE(countsUp);
+        gameRecord.showFlags.reversemin = countsUp;
+        gameRecord.scoreCount = gameRecord.penaltyCount = gameRecord.goalieChangeCount = 0;
+        fill();
+        QStringList plain = Summary();
+        // A minute past the two-digit clock, after all the others in the file.
+        Goal(1, 3, 100, 0, "3");
+        QStringList mixed = Summary();
+        ASSERT_EQ(mixed.size(), plain.size() + 1);
+        const auto stray =
+            std::find_if(mixed.begin(), mixed.end(), [](const QString& l) { return l.contains("100:00"); });
+        ASSERT_NE(stray, mixed.end());
+        mixed.erase(stray);
+        // Where a period's first line moves, its period is shown elsewhere;
+        // the lines compare from their clocks on.
+        for (QStringList* lines : {&plain, &mixed})
+            for (QString& line : *lines)
+                line = line.mid(5);
+        EXPECT_EQ(mixed, plain);
+    }
+}
+
 TEST_F(SummaryTest, AtOneMomentAGoalieChangeComesBeforeAPenaltyBeforeAGoal)
 {
     Goal(0, 2, 5, 0, "7");
@@ -578,6 +617,37 @@ TEST_F(SummaryTest, AScorerNotOnTheRosterClaimsAFreeLineAndShowsNoName)
     const BoxLine* claimed = FindOrAddPlayerByUni(1, "44");
     EXPECT_TRUE(IsBlank(claimed->name));
     EXPECT_STREQ(claimed->uni, "44");
+}
+
+TEST_F(SummaryTest, EveryLookupOfAUniformFindsTheFirstLineThatCarriesIt)
+{
+    // A second line of uniform 7, after the first, and a one-character
+    // uniform beside a two-character one that starts alike.
+    BoxLine* second = FindOrAddPlayerByUni(0, "99");
+    CopyField(second->uni, "7");
+    CopyField(second->name, "Second Seven");
+    Player(0, "71", "Seventy One");
+    Goal(0, 1, 10, 0, "7");
+    Goal(0, 1, 9, 0, "71");
+    // A uniform on no line claims one line, once: the later lookups find it.
+    Goal(0, 1, 8, 0, "44");
+    Penalty(0, 1, 7, 0, "44", 60, "Holding");
+    Change(0, 1, 6, 0, "44");
+    const QStringList lines = Summary();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith("-1 Pat Quorl")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("-2 Seventy One")) << lines[1].toStdString();
+    int claimed = 0;
+    for (const BoxLine& line : gameRecord.rosters[0])
+        claimed += std::strcmp(line.uni, "44") == 0;
+    EXPECT_EQ(claimed, 1);
+
+    // The scoring list looks its scorers up alike.
+    viewer->FillScoresPenalties();
+    const QStringList scoring = Lines(ui().lbScoringSummary);
+    ASSERT_EQ(scoring.size(), 3);
+    EXPECT_TRUE(scoring[0].endsWith("Pat Quorl")) << scoring[0].toStdString();
+    EXPECT_TRUE(scoring[1].endsWith("Seventy One")) << scoring[1].toStdString();
 }
 
 // ---- Play-by-play ----
