@@ -45,6 +45,9 @@ void* KepItemAlloc(size_t size);
 // item as a heap block), and the heap bytes it holds for all threads.
 bool KepItemPoolActive();
 size_t KepItemPoolBytes();
+// The bytes of slot arrays this thread has copied to a larger block so far
+// (none counted where AddressSanitizer or valgrind re-allocate every array).
+size_t KepSlotBytesMoved();
 // Writes "<name>: DOS error <text>" to standard error and ends the program
 // with a failure status.
 [[noreturn]] void KepFatal(const char* name);
