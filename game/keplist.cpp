@@ -491,6 +491,11 @@ void* KepItemAlloc(size_t size)
     return header + 1;
 }
 
+void KepItemFree(void* item)
+{
+    ItemRelease(threadPool, item);
+}
+
 int KepListAdd(KepList& list, const void* data, size_t size)
 {
     if (!data) return 1;
