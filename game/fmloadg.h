@@ -3,6 +3,7 @@
 // the play lists below. One instance for the run, never shown.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "game/gamerecord.h"
@@ -69,6 +70,11 @@ private:
     // The game file's bytes, read again into the same buffer at every load
     // while the file does not outgrow it.
     FileBytes readBuffer;
+    // The period of each play list entry in the order they were added, with
+    // PlayHasText set when texts were added just before it.
+    std::vector<uint8_t> playOrder;
+    static constexpr uint8_t PlayHasText = 0x80;
+    void ReleasePlayItems();
 
     enum class Element {
         Other,

@@ -241,11 +241,155 @@ void ItemRelease(ThreadPool& pool, void* item)
     }
 }
 
+// ---- slot arrays
+//
+// A list's slot array grows by a few slots at a time, and a reload grows the
+// play lists from nothing to thousands of slots side by side. From the heap,
+// two arrays that grow in turn stand in each other's way, so most of those
+// re-allocations copy the whole array to a new place, and how many do depends
+// on what the rest of the program has left in the heap. Slot arrays are
+// blocks of power-of-two sizes instead: a re-allocation that still fits the
+// block keeps the array where it is, one that does not moves it to a block of
+// the next size up, so a list of n slots is copied at most about n slots'
+// worth in all. A freed block waits on its size's list for the next array of
+// that size; a thread's lists hold the heap blocks its largest arrays needed.
+// Each block is a heap block of its own, so a thread that ends gives its
+// lists back to the heap, and a block freed on another thread joins that
+// thread's lists. Blocks too large for the sizes kept are re-allocated by
+// the heap itself, and under AddressSanitizer and valgrind every array is.
+
+struct alignas(std::max_align_t) SlotHeader {
+    size_t bytes;  // what the block holds after its header
+    uint32_t sizeClass;  // 0: re-allocated by the heap; c: a block of SmallestSlotBlock << (c - 1) bytes
+};
+
+constexpr size_t SmallestSlotBlock = 512;
+constexpr int SlotClasses = 16;  // up to 16 MB
+
+struct FreeSlots {
+    FreeSlots* next;
+};
+
+struct ThreadSlots {
+    FreeSlots* free[SlotClasses];
+    size_t bytesMoved;
+    bool retired;
+};
+
+constinit thread_local ThreadSlots threadSlots{};
+
+// Gives an ending thread's blocks back to the heap.
+struct SlotsRetirement {
+    ~SlotsRetirement()
+    {
+        ThreadSlots& slots = threadSlots;
+        slots.retired = true;
+        for (FreeSlots*& list : slots.free) {
+            while (FreeSlots* b = list) {
+                list = b->next;
+                std::free(b);
+            }
+        }
+    }
+};
+
+SlotHeader* SlotHeaderOf(void* slots)
+{
+    return static_cast<SlotHeader*>(slots) - 1;
+}
+
+// The class whose blocks hold bytes after their header; 0 when none does.
+uint32_t SlotClassFor(size_t bytes)
+{
+    size_t block = SmallestSlotBlock;
+    for (uint32_t c = 1; c <= SlotClasses; ++c, block *= 2)
+        if (bytes <= block - sizeof(SlotHeader)) return c;
+    return 0;
+}
+
+void* NewSlotBlock(size_t bytes)
+{
+    const uint32_t c = SlotClassFor(bytes);
+    ThreadSlots& slots = threadSlots;
+    void* block = nullptr;
+    size_t held = bytes;
+    if (c != 0) {
+        held = (SmallestSlotBlock << (c - 1)) - sizeof(SlotHeader);
+        if (FreeSlots* b = slots.free[c - 1]) {
+            slots.free[c - 1] = b->next;
+            block = b;
+        } else {
+            if (!slots.retired) {
+                thread_local SlotsRetirement retirement;
+                (void)retirement;
+            }
+            block = std::malloc(held + sizeof(SlotHeader));
+        }
+    } else if (bytes <= SIZE_MAX - sizeof(SlotHeader)) {
+        block = std::malloc(bytes + sizeof(SlotHeader));
+    }
+    if (!block) return nullptr;
+    SlotHeader* header = static_cast<SlotHeader*>(block);
+    header->bytes = held;
+    header->sizeClass = c;
+    return header + 1;
+}
+
+void FreeSlotBlock(void* array)
+{
+    if (!array) return;
+    if (PoolStandsAside()) {
+        std::free(array);
+        return;
+    }
+    SlotHeader* header = SlotHeaderOf(array);
+    ThreadSlots& slots = threadSlots;
+    if (header->sizeClass == 0 || slots.retired) {
+        std::free(header);
+        return;
+    }
+    FreeSlots* b = reinterpret_cast<FreeSlots*>(header);
+    b->next = slots.free[header->sizeClass - 1];
+    slots.free[header->sizeClass - 1] = b;
+}
+
+// The array re-allocated to hold bytes, its first kept bytes unchanged;
+// nullptr when there is no memory for it (the old array is then unchanged).
+void* ReallocSlots(void* array, size_t bytes, size_t kept)
+{
+    if (PoolStandsAside()) return std::realloc(array, bytes);
+    if (!array) return NewSlotBlock(bytes);
+    SlotHeader* header = SlotHeaderOf(array);
+    if (bytes <= header->bytes) return array;
+    if (header->sizeClass == 0) {
+        // Already too large for the blocks kept: the heap can often grow it
+        // where it is, or move its pages without copying them.
+        if (bytes > SIZE_MAX - sizeof(SlotHeader)) return nullptr;
+        void* block = std::realloc(header, bytes + sizeof(SlotHeader));
+        if (!block) return nullptr;
+        header = static_cast<SlotHeader*>(block);
+        header->bytes = bytes;
+        return header + 1;
+    }
+    void* moved = NewSlotBlock(bytes);
+    if (!moved) return nullptr;
+    const size_t copied = std::min(kept, header->bytes);
+    std::memcpy(moved, array, copied);
+    threadSlots.bytesMoved += copied;
+    FreeSlotBlock(array);
+    return moved;
+}
+
 }  // namespace
 
 bool KepItemPoolActive()
 {
     return !PoolStandsAside();
+}
+
+size_t KepSlotBytesMoved()
+{
+    return threadSlots.bytesMoved;
 }
 
 size_t KepItemPoolBytes()
@@ -279,7 +423,7 @@ void KepListFree(KepList& list)
         if (i >= Ahead) __builtin_prefetch(HeaderOf(list.items[i - Ahead]), 1);
         ItemRelease(pool, list.items[i]);
     }
-    std::free(list.items);
+    FreeSlotBlock(list.items);
     KepListInitDefault(list);
 }
 
@@ -307,7 +451,8 @@ void** KepListAlloc(KepList& list, int needed)
         KepFatal("KepListAlloc");
     }
     int capacity = list.capacity + GrowStep;
-    void* slots = std::realloc(list.items, static_cast<size_t>(capacity) * sizeof(void*));
+    void* slots = ReallocSlots(list.items, static_cast<size_t>(capacity) * sizeof(void*),
+                               static_cast<size_t>(list.capacity) * sizeof(void*));
     if (!slots) {
         errno = ENOMEM;
         KepFatal("KepListAlloc");
@@ -344,6 +489,11 @@ void* KepItemAlloc(size_t size)
     header->size = size;
     header->sizeClass = tag;
     return header + 1;
+}
+
+void KepItemFree(void* item)
+{
+    ItemRelease(threadPool, item);
 }
 
 int KepListAdd(KepList& list, const void* data, size_t size)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "game/fmloadg.h"
 #include "game/gameops.h"
+#include "game/keplist.h"
 #include "game/runpaths.h"
 #include "bench/largegame.h"
 
@@ -351,6 +353,64 @@ TEST_F(GameLoaderTest, ReloadingLeavesTheListsWhereTheyWere)
     EXPECT_EQ(formLoadGame->playTexts.capacity, textCapacity);
     EXPECT_EQ(formLoadGame->textCount, 169);
     EXPECT_EQ(g.scoreCount, 19);
+}
+
+TEST_F(GameLoaderTest, EveryPlayItemIsReleasedWhateverTextsEachPlayHas)
+{
+    // Memcheck sees an item released twice or never; here the lists are
+    // checked as the next load leaves them.
+    const std::vector<std::string> bodies = {
+        "<plays><period number=\"1\"><play clock=\"1\" text=\"a\" text=\"b\"/><play clock=\"2\"/>"
+        "<comment/><comment text=\"c\"/><play text=\"d\"/></period>"
+        "<period number=\"3\"><play text=\"e\"/><play/></period><period number=\"1\"><play text=\"f\"/></period>"
+        "<period number=\"12\"><play text=\"g\"/></period></plays>",
+        "<plays><period number=\"2\"><play/><play/><comment/></period></plays>",
+        "<plays><period number=\"0\"><play text=\"x\" text=\"y\" text=\"z\"/></period></plays>",
+        "",
+    };
+    for (const std::string& first : bodies) {
+        for (const std::string& second : bodies) {
+            ASSERT_TRUE(LoadBody(first));
+            ASSERT_TRUE(LoadBody(second));
+            ASSERT_TRUE(LoadBody(second));
+            if (second == bodies[0]) {
+                EXPECT_EQ(KepListCount(formLoadGame->periodPlays[1]), 6);
+                EXPECT_EQ(KepListCount(formLoadGame->periodPlays[3]), 2);
+                EXPECT_EQ(KepListCount(formLoadGame->playTexts), 6);
+                EXPECT_STREQ(PlayText(1, 0), "1      b");
+                EXPECT_STREQ(PlayText(1, 5), "-      f");
+            }
+        }
+    }
+}
+
+TEST_F(GameLoaderTest, AfterALargerGameTheItemsOfASmallerOneLieAsCloseTogether)
+{
+    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
+    // The pages a game's play items lie on, against the fewest that their
+    // blocks would fill packed one after another.
+    auto spread = [] {
+        std::set<uintptr_t> pages;
+        size_t bytes = 0;
+        auto add = [&](const KepList& list, auto sizeOf) {
+            for (int i = 0; i < list.count; ++i) {
+                pages.insert(reinterpret_cast<uintptr_t>(list.items[i]) >> 12);
+                bytes += (sizeOf(list.items[i]) + 16 + 15) / 16 * 16;
+            }
+        };
+        for (const KepList& list : formLoadGame->periodPlays) add(list, [](void*) { return sizeof(PlayEntry); });
+        add(formLoadGame->playTexts, [](void* item) { return std::strlen(static_cast<const char*>(item)) + 1; });
+        return double(pages.size()) / double((bytes + 4095) / 4096);
+    };
+    const std::string small = largegame::Make(1), larger = largegame::Make(1, 4);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(LoadText(larger));
+        ASSERT_TRUE(LoadText(small));
+        ASSERT_TRUE(LoadText(small));
+        // Released list by list, the items came to lie on four times the
+        // pages after a few rounds.
+        EXPECT_LE(spread(), 1.6) << "round " << round;
+    }
 }
 
 TEST_F(GameLoaderTest, UnicodeAndNumericReferencesArriveAsWindows1252)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -407,3 +408,79 @@ TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
 }
 
 }  // namespace
+
+namespace {
+
+// Two lists grown in turn, one item each at a time, as the loader grows a
+// period's plays and the play texts: their arrays keep standing in each
+// other's way.
+void GrowSideBySide(KepList& a, KepList& b, int count)
+{
+    char text[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "a%d", i);
+        KepListAddString(a, text);
+        std::snprintf(text, sizeof text, "b%d", i);
+        KepListAddString(b, text);
+    }
+}
+
+int FirstWrongSideBySide(const KepList& list, char side, int count)
+{
+    char text[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "%c%d", side, i);
+        if (std::strcmp(static_cast<const char*>(KepListGet(list, i)), text) != 0) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(KepList, ArraysGrownSideBySideKeepEverySlotAndAreCopiedOnlyAFewTimes)
+{
+    // Below, at and past the growth steps, and past the largest slot blocks
+    // kept (16 MB: some two million slots), where the heap re-allocates.
+    std::vector<int> counts = {1, 49, 50, 51, 63, 64, 65, 2000, 4381, 40000};
+    if (KepItemPoolActive()) counts.push_back(2100000);
+    for (int count : counts) {
+        for (int round = 0; round < 2; ++round) {
+            KepList a, b;
+            const size_t movedBefore = KepSlotBytesMoved();
+            GrowSideBySide(a, b, count);
+            const int capacity = (count + 49) / 50 * 50;
+            EXPECT_EQ(a.capacity, capacity) << count;
+            EXPECT_EQ(b.capacity, capacity) << count;
+            EXPECT_EQ(FirstWrongSideBySide(a, 'a', count), -1) << count << " round " << round;
+            EXPECT_EQ(FirstWrongSideBySide(b, 'b', count), -1) << count << " round " << round;
+            // One copy per doubling of the array: at most about the array's
+            // own size for each list, where a copy at every step of 50 slots
+            // would copy count * count / 100 slots.
+            EXPECT_LE(KepSlotBytesMoved() - movedBefore, 2 * 2 * size_t(capacity) * sizeof(void*)) << count;
+            KepListFree(a);
+            KepListFree(b);
+            EXPECT_EQ(a.items, nullptr);
+        }
+    }
+}
+
+TEST(KepList, ArraysOutliveTheThreadThatGrewThemAndAreFreedOnAnyThread)
+{
+    KepList a, b;
+    std::thread([&] { GrowSideBySide(a, b, 3000); }).join();
+    EXPECT_EQ(FirstWrongSideBySide(a, 'a', 3000), -1);
+    KepListFree(a);  // joins this thread's blocks
+    std::thread([&] {
+        KepListFree(b);  // the block goes back to the heap when the thread ends
+        KepList c, d;
+        GrowSideBySide(c, d, 1000);
+        EXPECT_EQ(FirstWrongSideBySide(d, 'b', 1000), -1);
+        KepListFree(c);
+        KepListFree(d);
+    }).join();
+    GrowSideBySide(a, b, 3000);
+    EXPECT_EQ(FirstWrongSideBySide(a, 'a', 3000), -1);
+    EXPECT_EQ(FirstWrongSideBySide(b, 'b', 3000), -1);
+    KepListFree(a);
+    KepListFree(b);
+}
