@@ -35,6 +35,7 @@
 #include "game/helpers.h"
 #include "game/keplist.h"
 #include "support/golden.h"
+#include "support/paintedregion.h"
 #include "support/startdir.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
@@ -759,18 +760,6 @@ TEST_F(DrawnLinesTest, PlaysGoalsAndCommentsInTheirColours)
     EXPECT_NE(Shown(list, play), Expected(list, play, base, text, list->font(), true));
 }
 
-// Records the region a widget repaints.
-class RepaintRecorder : public QObject {
-public:
-    QRegion region;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
 // A refresh that mends two plays apart in the list repaints their rows
 // alone, and the window then shows, pixel for pixel, what repainting the
 // whole list shows.
@@ -810,7 +799,7 @@ TEST_F(DrawnLinesTest, TwoMendedPlaysAreRepaintedAloneAndShowAsAWholeRepaintShow
     lines.lines[static_cast<size_t>(second)] = "s a goal after all";
 
     const QImage before = onScreen();
-    RepaintRecorder painted;
+    PaintedRegion painted;
     list->viewport()->installEventFilter(&painted);
     ShowLines(list, lines);
     QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win1252.h"
+#include "support/paintedregion.h"
 #include "viewer/pagetext.h"
 
 namespace {
@@ -39,6 +40,16 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
 {
     return out << s.rows.join('|').toStdString() << " current " << s.current << " selected " << s.selected
                << " top " << s.top << " left " << s.left << " ranges " << s.topMost << ", " << s.leftMost;
+}
+
+// A list to refresh and one to clear and refill, alike and shown.
+void ShowTwin(QListWidget& list, QListWidget& refilled, bool oneSize)
+{
+    for (QListWidget* l : {&list, &refilled}) {
+        l->setUniformItemSizes(oneSize);
+        l->resize(300, 120);
+        l->show();
+    }
 }
 
 Shown Show(QListWidget& list)
@@ -105,60 +116,43 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
     // The pages' lists have rows of one size, which a list may place without
     // asking each row; the rows of a plain list are measured one by one.
     for (const bool oneSize : {false, true}) {
-    SCOPED_TRACE(oneSize ? "rows of one size" : "rows measured");
-    QListWidget list, refilled;
-    list.setUniformItemSizes(oneSize);
-    refilled.setUniformItemSizes(oneSize);
-    list.resize(300, 120);
-    refilled.resize(300, 120);
-    list.show();
-    refilled.show();
-    // Shown and settled first: a list that takes the focus makes its first
-    // row current.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&refilled));
-    QCoreApplication::processEvents();
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(i);
-        const Step& step = steps[i];
-        // The user had picked a row and scrolled aside.
-        if (list.count() > 3) {
-            list.setCurrentRow(3);
-            list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+        SCOPED_TRACE(oneSize ? "rows of one size" : "rows measured");
+        QListWidget list, refilled;
+        ShowTwin(list, refilled, oneSize);
+        // Shown and settled first: a list that takes the focus makes its first
+        // row current.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&refilled));
+        QCoreApplication::processEvents();
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = steps[i];
+            // The user had picked a row and scrolled aside.
+            if (list.count() > 3) {
+                list.setCurrentRow(3);
+                list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+            }
+            QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
+            QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
+            ShowLines(&list, step.lines);
+            Refill(refilled, step.lines);
+            EXPECT_EQ(Show(list), Show(refilled));
+            EXPECT_EQ(list.currentRow(), -1);
+            // A list of rows of one size is not told of a changed row that
+            // leaves the layout as it was.
+            if (!oneSize)
+                EXPECT_EQ(changed.size(), step.changedRows);
+            int insertedRows = 0, removedRows = 0;
+            for (const auto& args : inserted)
+                insertedRows += args[2].toInt() - args[1].toInt() + 1;
+            for (const auto& args : removed)
+                removedRows += args[2].toInt() - args[1].toInt() + 1;
+            EXPECT_EQ(insertedRows, step.insertedRows);
+            EXPECT_EQ(removedRows, step.removedRows);
         }
-        QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
-        QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
-        ShowLines(&list, step.lines);
-        Refill(refilled, step.lines);
-        EXPECT_EQ(Show(list), Show(refilled));
-        EXPECT_EQ(list.currentRow(), -1);
-        // A list of rows of one size is not told of a changed row that
-        // leaves the layout as it was.
-        if (!oneSize)
-            EXPECT_EQ(changed.size(), step.changedRows);
-        int insertedRows = 0, removedRows = 0;
-        for (const auto& args : inserted)
-            insertedRows += args[2].toInt() - args[1].toInt() + 1;
-        for (const auto& args : removed)
-            removedRows += args[2].toInt() - args[1].toInt() + 1;
-        EXPECT_EQ(insertedRows, step.insertedRows);
-        EXPECT_EQ(removedRows, step.removedRows);
-    }
     }
 }
-
-// Records what a widget paints.
-class PaintedRegion : public QObject {
-public:
-    QRegion region;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
 
 TEST(ShowLines, AListWhoseRowsAreUnchangedIsNotRepainted)
 {
@@ -195,12 +189,7 @@ TEST(ShowLines, AChangedRowOfAListOfOneRowSizeIsRepaintedAlone)
     // their texts; then the first line changes, which may change the size of
     // every row: the list is laid out and repainted whole.
     QListWidget list, refilled;
-    list.setUniformItemSizes(true);
-    refilled.setUniformItemSizes(true);
-    list.resize(300, 120);
-    refilled.resize(300, 120);
-    list.show();
-    refilled.show();
+    ShowTwin(list, refilled, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     PaintedRegion painted;
     list.viewport()->installEventFilter(&painted);
