@@ -55,7 +55,13 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
     // just read are parsed whether or not it could be written, since a
     // folder that cannot be written (read-only media) would otherwise leave
     // every game unreadable.
-    if (!IsSameFile(localCopyPath, game)) WriteFileReplacing(localCopyPath, text.View());
+    // It is written while the bytes are parsed, and is in place when the
+    // load returns, as it would be written first.
+    if (!IsSameFile(localCopyPath, game)) workCopy.Start(localCopyPath, text.View());
+    struct CopyInPlace {
+        ReplacingWriter& writer;
+        ~CopyInPlace() { writer.Finish(); }
+    } copyInPlace{workCopy};
     ResetLoadState();
     EndLastLine(text);
     parserGame.Reset = true;

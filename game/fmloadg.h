@@ -70,6 +70,9 @@ private:
     // The game file's bytes, read again into the same buffer at every load
     // while the file does not outgrow it.
     FileBytes readBuffer;
+    // Writes the work copy from readBuffer while the same bytes are parsed
+    // (declared after it, so that a write in hand ends before it goes).
+    ReplacingWriter workCopy;
     // The period of each play list entry in the order they were added, with
     // PlayHasText set when texts were added just before it.
     std::vector<uint8_t> playOrder;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +100,60 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
         return false;
     }
     return true;
+}
+
+ReplacingWriter::~ReplacingWriter()
+{
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return !pending_; });
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ReplacingWriter::Start(const std::string& path, std::string_view bytes)
+{
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            written_ = WriteFileReplacing(path, bytes);
+            return;
+        }
+    }
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return !pending_; });
+        path_ = path;
+        bytes_ = bytes;
+        pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool ReplacingWriter::Finish()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return !pending_; });
+    return written_;
+}
+
+void ReplacingWriter::Run()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        wake_.wait(hold, [this] { return pending_ || stopping_; });
+        if (!pending_) return;
+        // The bytes and the path stay put until the write is reported done.
+        hold.unlock();
+        const bool written = WriteFileReplacing(path_, bytes_);
+        hold.lock();
+        written_ = written;
+        pending_ = false;
+        done_.notify_all();
+    }
 }
 
 void ToTextLines(std::string& text)

@@ -1,10 +1,13 @@
 #pragma once
 // How the loaders read their files: whole, as text lines.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // Which file a path named when it was read: two paths name the same file
 // when both parts agree.
@@ -38,6 +41,39 @@ bool IsSameFile(const std::string& path, const FileIdentity& identity);
 // could not be written (what was at path is then left as it was) or not
 // renamed into place.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// WriteFileReplacing on a thread of its own, so that whoever has the bytes
+// in hand can go on working with them while their copy is written: a reload
+// parses the game while its work copy goes to disk, and waits at its end
+// only if the copy is still not in place. One write at a time.
+class ReplacingWriter {
+public:
+    ReplacingWriter() = default;
+    // Waits for the write in hand.
+    ~ReplacingWriter();
+    ReplacingWriter(const ReplacingWriter&) = delete;
+    ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+    // Starts writing bytes to path, once the write before it has ended.
+    // The bytes must stay as they are until Finish returns. Where no thread
+    // can be started, the write is done before Start returns.
+    void Start(const std::string& path, std::string_view bytes);
+    // Waits until the write started last is done; its result (true when
+    // none was started).
+    bool Finish();
+
+private:
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::thread thread_;
+    std::string path_;
+    std::string_view bytes_;
+    bool pending_ = false;
+    bool stopping_ = false;
+    bool written_ = true;
+};
 
 // The text in the form the parser has always been handed: every line
 // followed by CR LF, whatever line ends it had (CR LF, LF or CR). Done in

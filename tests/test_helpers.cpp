@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "game/gamerecord.h"
 #include "game/helpers.h"
+#include "game/textfile.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -319,6 +321,64 @@ TEST(FileTimeChanged, UnopenableFileReportsNoChangeAndKeepsTheStamp)
     // Back again: the stamp kept from before still tells whether it differs.
     dir.Write("g.xml", "abcdef");
     EXPECT_TRUE(FileTimeChanged(path.c_str(), stamp));
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ReplacingWriter, EachWriteIsWholeAndInPlaceWhenFinished)
+{
+    TempDir dir;
+    const std::string path = dir.File("copy.xml");
+    ReplacingWriter writer;
+    EXPECT_TRUE(writer.Finish());  // nothing started
+    // Texts of different lengths, so that a write that reused the file
+    // before it, or was not yet done, would show.
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text.assign(static_cast<size_t>((i * 7919) % 20000), static_cast<char>('a' + i % 26));
+        writer.Start(path, text);
+        ASSERT_TRUE(writer.Finish()) << i;
+        ASSERT_EQ(ReadAll(path), text) << i;
+        EXPECT_FALSE(fs::exists(path + ".part")) << i;
+    }
+}
+
+TEST(ReplacingWriter, AStartWaitsForTheWriteBeforeIt)
+{
+    TempDir dir;
+    const std::string first(300000, 'x'), second = "second";
+    ReplacingWriter writer;
+    writer.Start(dir.File("a.xml"), first);
+    writer.Start(dir.File("b.xml"), second);
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadAll(dir.File("a.xml")), first);
+    EXPECT_EQ(ReadAll(dir.File("b.xml")), second);
+}
+
+TEST(ReplacingWriter, ReportsAFailedWriteAndGoesOn)
+{
+    TempDir dir;
+    ReplacingWriter writer;
+    writer.Start(dir.File("no-such-folder/copy.xml"), "text");
+    EXPECT_FALSE(writer.Finish());
+    writer.Start(dir.File("copy.xml"), "text");
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadAll(dir.File("copy.xml")), "text");
+}
+
+TEST(ReplacingWriter, AWriteInHandEndsBeforeTheWriterGoes)
+{
+    TempDir dir;
+    const std::string text(500000, 'y');
+    {
+        ReplacingWriter writer;
+        writer.Start(dir.File("copy.xml"), text);
+    }
+    EXPECT_EQ(ReadAll(dir.File("copy.xml")), text);
 }
 
 TEST(DosErrorText, TableAndRange)
