@@ -496,16 +496,6 @@ void KepItemFree(void* item)
     ItemRelease(threadPool, item);
 }
 
-int KepListAdd(KepList& list, const void* data, size_t size)
-{
-    if (!data) return 1;
-    KepListAlloc(list, list.count + 1);
-    void* item = KepItemAlloc(size);
-    if (size) std::memcpy(item, data, size);
-    list.items[list.count++] = item;
-    return 0;
-}
-
 void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)
 {
     KepListAlloc(list, list.count + 1);

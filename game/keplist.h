@@ -6,6 +6,7 @@
 // Items are aligned for any type, so a record copied in can be read back
 // through a pointer to its type.
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 struct KepList {
@@ -25,7 +26,7 @@ void KepListInit(KepList& list, int column, char order);
 void KepListInitDefault(KepList& list);
 void KepListFree(KepList& list);
 // 0 when the copy was added at the end, 1 when data is null (nothing added).
-int KepListAdd(KepList& list, const void* data, size_t size);
+inline int KepListAdd(KepList& list, const void* data, size_t size);
 int KepListAddString(KepList& list, const char* text);
 // As KepListAddString with the text first followed by second, joined in the
 // item itself. Neither may hold a zero byte.
@@ -54,3 +55,15 @@ size_t KepSlotBytesMoved();
 // Writes "<name>: DOS error <text>" to standard error and ends the program
 // with a failure status.
 [[noreturn]] void KepFatal(const char* name);
+
+// Inline: the loaders add a record of a size known where they call, so the
+// copy is a few moves and not a call.
+inline int KepListAdd(KepList& list, const void* data, size_t size)
+{
+    if (!data) return 1;
+    if (list.count >= list.capacity) KepListAlloc(list, list.count + 1);
+    void* item = KepItemAlloc(size);
+    if (size) std::memcpy(item, data, size);
+    list.items[list.count++] = item;
+    return 0;
+}

@@ -109,6 +109,46 @@ TEST(ValueForms, TeamLettersAndNames)
     EXPECT_EQ(LowerName("A_B\xC9"), "a_b\xC9");
 }
 
+// Attribute names are compared a few bytes at a time: for names of every
+// length the readers use, each case of each letter matches, and no other
+// byte in any place does, not even one whose case bit makes it look like
+// the letter or digit there.
+template <size_t N>
+void ExpectNameMatchesAsLowerCased(const char (&lower)[N])
+{
+    const std::string want(lower, N - 1);
+    auto same = [&](const std::string& name) { return (NameRef{name} == lower) == (LowerName(name) == want); };
+    EXPECT_TRUE(NameRef{want} == lower) << want;
+    for (size_t i = 0; i < want.size(); ++i) {
+        for (int b = 1; b < 256; ++b) {
+            std::string name = want;
+            name[i] = static_cast<char>(b);
+            EXPECT_TRUE(same(name)) << want << " with byte " << b << " at " << i;
+        }
+    }
+    EXPECT_TRUE(same(want.substr(1))) << want;
+    EXPECT_TRUE(same(want + "s")) << want;
+}
+
+TEST(ValueForms, AttributeNamesMatchInAnyCaseOnly)
+{
+    ExpectNameMatchesAsLowerCased("x");
+    ExpectNameMatchesAsLowerCased("vh");
+    ExpectNameMatchesAsLowerCased("uni");
+    ExpectNameMatchesAsLowerCased("text");
+    ExpectNameMatchesAsLowerCased("clock");
+    ExpectNameMatchesAsLowerCased("assist1");
+    ExpectNameMatchesAsLowerCased("seasona2");
+    ExpectNameMatchesAsLowerCased("todetails");
+    ExpectNameMatchesAsLowerCased("goaliechange");
+    ExpectNameMatchesAsLowerCased("year_2_name");
+    ExpectNameMatchesAsLowerCased("sixteenletters16");
+    ExpectNameMatchesAsLowerCased("seventeenletters7");
+    // A name to match with an upper-case letter in it matches nothing.
+    EXPECT_FALSE(NameRef{"gp"} == "gP");
+    EXPECT_FALSE(NameRef{"gP"} == "gP");
+}
+
 // Every value of a file is scanned for line ends and references many bytes
 // at a time: each of CR, LF and "&" is found at every place of values of
 // every length around the block sizes, and nothing else is taken for one.
