@@ -462,22 +462,17 @@ void** KepListAlloc(KepList& list, int needed)
     return list.items;
 }
 
-void* KepItemAlloc(size_t size)
+namespace {
+
+// KepItemAlloc when the size's free list is empty, or the item is too large
+// for the pool.
+[[gnu::noinline]] void* ItemAllocFromChunkOrHeap(size_t size)
 {
     void* block = nullptr;
     uint32_t tag = 0;
     if (size <= PoolLargest) {
         const int c = static_cast<int>((size + Grain - 1) / Grain);
-        ThreadPool& pool = threadPool;
-        if (FreeBlock* b = pool.free[c]) {
-            pool.free[c] = b->next;
-            block = b;
-            // The next block of the list was last touched when it was freed,
-            // a whole load ago: fetched now, it is there when it is taken.
-            if (b->next) __builtin_prefetch(b->next, 1);
-        } else {
-            block = PoolRefill(pool, c);
-        }
+        block = PoolRefill(threadPool, c);
         if (block) tag = static_cast<uint32_t>(c + 1);
     }
     if (!block && size <= SIZE_MAX - sizeof(ItemHeader)) block = std::malloc(sizeof(ItemHeader) + size);
@@ -489,6 +484,29 @@ void* KepItemAlloc(size_t size)
     header->size = size;
     header->sizeClass = tag;
     return header + 1;
+}
+
+}  // namespace
+
+void* KepItemAlloc(size_t size)
+{
+    // The common case, a block off its free list, calls nothing, so it
+    // saves no registers: a reload takes ten thousand.
+    if (size <= PoolLargest) {
+        const int c = static_cast<int>((size + Grain - 1) / Grain);
+        ThreadPool& pool = threadPool;
+        if (FreeBlock* b = pool.free[c]) {
+            pool.free[c] = b->next;
+            // The next block of the list was last touched when it was freed,
+            // a whole load ago: fetched now, it is there when it is taken.
+            if (b->next) __builtin_prefetch(b->next, 1);
+            ItemHeader* header = reinterpret_cast<ItemHeader*>(b);
+            header->size = size;
+            header->sizeClass = static_cast<uint32_t>(c + 1);
+            return header + 1;
+        }
+    }
+    return ItemAllocFromChunkOrHeap(size);
 }
 
 void KepItemFree(void* item)
