@@ -1,10 +1,12 @@
 #include "game/fmloadg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "game/gameops.h"
 #include "game/helpers.h"
@@ -187,6 +189,14 @@ constexpr size_t ElementSlot(size_t length, char first, char last)
 template <size_t k>
 constexpr uint64_t Bytes(const char* p)
 {
+    if constexpr (std::endian::native == std::endian::little && (k == 1 || k == 2 || k == 4 || k == 8)) {
+        if (!std::is_constant_evaluated()) {
+            // One load: every element name passes here.
+            std::conditional_t<k == 8, uint64_t, std::conditional_t<k == 4, uint32_t, std::conditional_t<k == 2, uint16_t, uint8_t>>> w;
+            std::memcpy(&w, p, k);
+            return w;
+        }
+    }
     uint64_t v = 0;
     for (size_t i = 0; i < k; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     return v;

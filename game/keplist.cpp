@@ -65,7 +65,11 @@ constexpr size_t Grain = sizeof(ItemHeader);
 constexpr size_t PoolLargest = 512;
 constexpr int PoolClasses = static_cast<int>(PoolLargest / Grain) + 1;  // class c: items up to c * Grain bytes
 constexpr size_t ChunkBytes = 64 * 1024;
-static_assert(PoolLargest % Grain == 0 && ChunkBytes % Grain == 0);
+// A block whose size is a whole number of cache lines starts on a line, so
+// that an item of one line with its header (a play's entry) is fetched and
+// written as one line and not two.
+constexpr size_t CacheLine = 64;
+static_assert(PoolLargest % Grain == 0 && ChunkBytes % CacheLine == 0 && CacheLine % Grain == 0);
 
 size_t BlockBytes(int sizeClass)
 {
@@ -187,7 +191,7 @@ bool FromSharedStore(ThreadPool& pool, int c)
 
 void NewChunk(ThreadPool& pool)
 {
-    char* chunk = static_cast<char*>(std::malloc(ChunkBytes));
+    char* chunk = static_cast<char*>(std::aligned_alloc(CacheLine, ChunkBytes));
     if (!chunk) {
         errno = ENOMEM;
         KepFatal("KepItemAlloc");
@@ -200,7 +204,7 @@ void NewChunk(ThreadPool& pool)
         Push(shared.chunks, chunk);
     }
     shared.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
-    pool.cut = chunk + Grain;  // the first block links the chunks
+    pool.cut = chunk + CacheLine;  // the first line links the chunks
     pool.cutEnd = chunk + ChunkBytes;
 }
 
@@ -218,9 +222,19 @@ void* PoolRefill(ThreadPool& pool, int c)
         return b;
     }
     const size_t bytes = BlockBytes(c);
-    if (static_cast<size_t>(pool.cutEnd - pool.cut) < bytes) NewChunk(pool);
-    void* block = pool.cut;
-    pool.cut += bytes;
+    auto start = [&pool, bytes] {
+        if (bytes % CacheLine != 0) return pool.cut;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(pool.cut);
+        return pool.cut + ((CacheLine - at % CacheLine) % CacheLine);
+    };
+    char* block = start();
+    if (!pool.cut || block > pool.cutEnd || static_cast<size_t>(pool.cutEnd - block) < bytes) {
+        NewChunk(pool);
+        block = start();
+    }
+    // The bytes skipped to reach the line become smaller blocks.
+    CutIntoBlocks(pool.cut, block, pool.free);
+    pool.cut = block + bytes;
     return block;
 }
 
@@ -462,22 +476,17 @@ void** KepListAlloc(KepList& list, int needed)
     return list.items;
 }
 
-void* KepItemAlloc(size_t size)
+namespace {
+
+// KepItemAlloc when the size's free list is empty, or the item is too large
+// for the pool.
+[[gnu::noinline]] void* ItemAllocFromChunkOrHeap(size_t size)
 {
     void* block = nullptr;
     uint32_t tag = 0;
     if (size <= PoolLargest) {
         const int c = static_cast<int>((size + Grain - 1) / Grain);
-        ThreadPool& pool = threadPool;
-        if (FreeBlock* b = pool.free[c]) {
-            pool.free[c] = b->next;
-            block = b;
-            // The next block of the list was last touched when it was freed,
-            // a whole load ago: fetched now, it is there when it is taken.
-            if (b->next) __builtin_prefetch(b->next, 1);
-        } else {
-            block = PoolRefill(pool, c);
-        }
+        block = PoolRefill(threadPool, c);
         if (block) tag = static_cast<uint32_t>(c + 1);
     }
     if (!block && size <= SIZE_MAX - sizeof(ItemHeader)) block = std::malloc(sizeof(ItemHeader) + size);
@@ -489,6 +498,29 @@ void* KepItemAlloc(size_t size)
     header->size = size;
     header->sizeClass = tag;
     return header + 1;
+}
+
+}  // namespace
+
+void* KepItemAlloc(size_t size)
+{
+    // The common case, a block off its free list, calls nothing, so it
+    // saves no registers: a reload takes ten thousand.
+    if (size <= PoolLargest) {
+        const int c = static_cast<int>((size + Grain - 1) / Grain);
+        ThreadPool& pool = threadPool;
+        if (FreeBlock* b = pool.free[c]) {
+            pool.free[c] = b->next;
+            // The next block of the list was last touched when it was freed,
+            // a whole load ago: fetched now, it is there when it is taken.
+            if (b->next) __builtin_prefetch(b->next, 1);
+            ItemHeader* header = reinterpret_cast<ItemHeader*>(b);
+            header->size = size;
+            header->sizeClass = static_cast<uint32_t>(c + 1);
+            return header + 1;
+        }
+    }
+    return ItemAllocFromChunkOrHeap(size);
 }
 
 void KepItemFree(void* item)

@@ -57,7 +57,7 @@ inline bool NameIs(std::string_view name, std::string_view lower)
 // byte becomes one that way, so each letter of lower matches either case
 // and every other byte only itself.
 template <size_t n>
-bool NameIsFolded(const char* p, const char* lower)
+[[gnu::always_inline]] inline bool NameIsFolded(const char* p, const char* lower)
 {
     constexpr size_t k = n >= 8 ? 8 : n >= 4 ? 4 : 2;
     using Word = std::conditional_t<k == 8, uint64_t, std::conditional_t<k == 4, uint32_t, uint16_t>>;

@@ -335,6 +335,27 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
     KepListFree(list);
 }
 
+TEST(KepItemPool, AnItemOfOneLineWithItsHeaderLiesOnOneLine)
+{
+    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
+    // Entries of 48 bytes (a line with the item's header) cut among texts of
+    // every length, as a reload adds them.
+    KepList entries, texts;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text.assign(static_cast<size_t>(i % 97), 'x');
+        KepListAddString(texts, text.c_str());
+        const char entry[48] = {};
+        KepListAdd(entries, entry, sizeof entry);
+    }
+    for (int i = 0; i < entries.count; ++i) {
+        const auto at = reinterpret_cast<uintptr_t>(entries.items[i]);
+        ASSERT_EQ((at - 16) / 64, (at + 47) / 64) << "entry " << i;
+    }
+    KepListFree(entries);
+    KepListFree(texts);
+}
+
 TEST(KepItemPool, ItemsOutliveTheirThreadAndAnEndedThreadsBlocksServeTheNext)
 {
     const std::vector<size_t> sizes = MixedSizes();
