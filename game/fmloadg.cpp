@@ -56,16 +56,18 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
     // The copy is kept for whoever looks into the start folder; the bytes
     // just read are parsed whether or not it could be written, since a
     // folder that cannot be written (read-only media) would otherwise leave
-    // every game unreadable.
-    // It is written while the bytes are parsed, and is in place when the
-    // load returns, as it would be written first.
-    if (!IsSameFile(localCopyPath, game)) workCopy.Start(localCopyPath, text.View());
+    // every game unreadable. It is written while the bytes are parsed, and
+    // is in place when the load returns, as it would be written first; the
+    // last line's end that the parser wants is added before the writer
+    // starts, as its bytes stay untouched until it is done.
+    const std::string_view asRead = text.View();
+    EndLastLine(text);
+    if (!IsSameFile(localCopyPath, game)) workCopy.Start(localCopyPath, asRead);
     struct CopyInPlace {
         ReplacingWriter& writer;
         ~CopyInPlace() { writer.Finish(); }
     } copyInPlace{workCopy};
     ResetLoadState();
-    EndLastLine(text);
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;

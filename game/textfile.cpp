@@ -82,6 +82,12 @@ bool IsSameFile(const std::string& path, const FileIdentity& identity)
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
+    // The old file goes first: a new one that cannot be written (a full
+    // disk) then leaves no file that would pass for it. And the new one is
+    // renamed onto a free name, since ext4 starts writing a file back at once
+    // when it replaces another by a rename, and the next replacement would
+    // then wait for that write.
+    ::unlink(path.c_str());
     const std::string part = path + ".part";
     ::unlink(part.c_str());  // left by a run that stopped half-way
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -91,10 +97,6 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
         ::unlink(part.c_str());
         return false;
     }
-    // The old file goes first, so the new one is renamed onto a free name:
-    // ext4 starts writing a file back at once when it replaces another by a
-    // rename, and the next replacement would then wait for that write.
-    ::unlink(path.c_str());
     if (::rename(part.c_str(), path.c_str()) != 0) {
         ::unlink(part.c_str());
         return false;
@@ -148,7 +150,13 @@ void ReplacingWriter::Run()
         if (!pending_) return;
         // The bytes and the path stay put until the write is reported done.
         hold.unlock();
-        const bool written = WriteFileReplacing(path_, bytes_);
+        bool written = false;
+        try {
+            written = WriteFileReplacing(path_, bytes_);
+        } catch (...) {
+            // No memory for the name of the new file: the write failed, and
+            // the thread goes on for the next.
+        }
         hold.lock();
         written_ = written;
         pending_ = false;

@@ -38,8 +38,8 @@ bool IsSameFile(const std::string& path, const FileIdentity& identity);
 // Puts bytes at path as a new file renamed into place, so that a file
 // that is still being written back is never cut short and rewritten, and
 // a reader sees a whole file or none, never a part. False when the new file
-// could not be written (what was at path is then left as it was) or not
-// renamed into place.
+// could not be written or not renamed into place; the file that was at path
+// is gone then too.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // WriteFileReplacing on a thread of its own, so that whoever has the bytes

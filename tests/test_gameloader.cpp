@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "game/fmloadg.h"
 #include "game/gameops.h"
@@ -254,6 +257,7 @@ TEST_F(GameLoaderTest, MissingFileGivesFalseAndAnEmptyRecord)
 
 TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
 {
+    rlimit fileSizeLimit{};
     // The bytes read are the ones parsed: neither a failed copy nor a
     // leftover copy from an earlier load decides what is shown.
     const std::string sample = ReadFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml");
@@ -273,20 +277,44 @@ TEST_F(GameLoaderTest, AWorkCopyThatCannotBeWrittenStillLoadsTheNewFile)
              runPaths.startDir = (dir / "ro").string();
              fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
          }},
+        // A file may grow to 1 KB here, as if the disk were full after it.
+        {"the disk is full",
+         [&] {
+             rlimit small = fileSizeLimit;
+             small.rlim_cur = 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+         }},
     };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fileSizeLimit), 0);
+    ASSERT_GT(sample.size(), 1024u);
+    // Past the limit a write fails and sends this signal, which would end the
+    // test.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         runPaths.startDir = dir.string();
         fs::remove_all(dir / "7.xml");
         ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
-        c.arrange();
+        ASSERT_EQ(ReadFile(dir / "7.xml"), "<lcgame><venue visname=\"Old\"/></lcgame>");
         std::ofstream((dir / "game.xml").string(), std::ios::binary) << sample;
+        c.arrange();
         EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+        ::setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
         EXPECT_STREQ(g.teams[0].name, "Harrowgate Hawks");
         EXPECT_EQ(g.scoreCount, 19);
+        // No copy of the earlier game stands where the new one should (root
+        // writes into a read-only folder all the same).
+        const fs::path copy = fs::path(runPaths.startDir) / "7.xml";
+        if (fs::is_regular_file(copy)) EXPECT_EQ(ReadFile(copy), sample);
+        EXPECT_FALSE(fs::exists(fs::path(runPaths.startDir) / "7.xml.part"));
         std::error_code ec;
         fs::permissions(dir / "ro", fs::perms::owner_all, ec);
     }
+    std::signal(SIGXFSZ, oldHandler);
+    // With room again, the copy is the file.
+    runPaths.startDir = dir.string();
+    EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+    EXPECT_EQ(ReadFile(dir / "7.xml"), sample);
 }
 
 TEST_F(GameLoaderTest, TheWorkCopyIsReplacedNeverRewritten)
