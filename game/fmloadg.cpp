@@ -67,11 +67,23 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
         ReplacingWriter& writer;
         ~CopyInPlace() { writer.Finish(); }
     } copyInPlace{workCopy};
+    return ParseGameText(text.View());
+}
+
+bool TformLoadGame::LoadGameText(std::string_view text)
+{
+    loaded = false;
+    ResetGame(ResetAll);
+    return ParseGameText(text);
+}
+
+bool TformLoadGame::ParseGameText(std::string_view text)
+{
     ResetLoadState();
     parserGame.Reset = true;
     parserGame.FlushOnEOL = false;
     parserGame.PreserveWhiteSpace = false;
-    parseInput = text.View();
+    parseInput = text;
     try {
         parserGame.SetInputText(parseInput);
     } catch (...) {

@@ -34,6 +34,9 @@ public:
 
     // True when the parse reached the end tag of "lcgame".
     bool LoadGameFile(const std::string& path);
+    // The load of a game file's bytes in hand, as LoadGameFile loads the
+    // bytes it reads, without the file and its work copy.
+    bool LoadGameText(std::string_view text);
     void ResetLoadState();
 
     // The uniform of the team's player of that name, or "" (a text in the
@@ -78,6 +81,7 @@ private:
     std::vector<uint8_t> playOrder;
     static constexpr uint8_t PlayHasText = 0x80;
     void ReleasePlayItems();
+    bool ParseGameText(std::string_view text);
 
     enum class Element {
         Other,
