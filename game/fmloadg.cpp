@@ -14,6 +14,7 @@
 #include "game/statreaders.h"
 #include "game/textfile.h"
 #include "game/valueforms.h"
+#include "game/wordwise.h"
 
 TformLoadGame* formLoadGame = nullptr;
 
@@ -199,41 +200,6 @@ constexpr size_t ElementSlot(size_t length, char first, char last)
     return (static_cast<unsigned char>(first | 0x20) * 28u + static_cast<unsigned char>(last | 0x20) + length * 3) & 63;
 }
 
-// The k bytes at p as a number, the first in the lowest byte.
-template <size_t k>
-constexpr uint64_t Bytes(const char* p)
-{
-    if constexpr (std::endian::native == std::endian::little && (k == 1 || k == 2 || k == 4 || k == 8)) {
-        if (!std::is_constant_evaluated()) {
-            // One load: every element name passes here.
-            std::conditional_t<k == 8, uint64_t, std::conditional_t<k == 4, uint32_t, std::conditional_t<k == 2, uint16_t, uint8_t>>> w;
-            std::memcpy(&w, p, k);
-            return w;
-        }
-    }
-    uint64_t v = 0;
-    for (size_t i = 0; i < k; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
-}
-
-// A name of 1 to 16 bytes as two overlapping runs of bytes that cover it,
-// with the lower-case bit set in every byte: for a name of lower-case
-// letters, equal runs mean the names are equal in any case of their letters.
-struct FoldedName {
-    uint64_t head = 0, tail = 0;
-};
-
-constexpr FoldedName Fold(const char* p, size_t n)
-{
-    FoldedName f;
-    if (n >= 8) f = {Bytes<8>(p), Bytes<8>(p + n - 8)};
-    else if (n >= 4) f = {Bytes<4>(p), Bytes<4>(p + n - 4)};
-    else if (n >= 2) f = {Bytes<2>(p), Bytes<2>(p + n - 2)};
-    else if (n == 1) f = {Bytes<1>(p), Bytes<1>(p)};
-    constexpr uint64_t lower = 0x2020202020202020ull;
-    return {f.head | lower, f.tail | lower};
-}
-
 }  // namespace
 
 TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
@@ -286,7 +252,7 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
             if (slot.length != 0 || row.name.size() > 16) t.sound = false;
             for (char c : row.name)
                 if (c < 'a' || c > 'z') t.sound = false;
-            slot = {row.name.size(), Fold(row.name.data(), row.name.size()), row.element};
+            slot = {row.name.size(), FoldLetters(row.name.data(), row.name.size()), row.element};
         }
         return t;
     }();
@@ -295,7 +261,7 @@ TformLoadGame::Element TformLoadGame::ElementOf(std::string_view name)
     if (n == 0 || n > 16) return Element::Other;
     const Slot& slot = kTable.slots[ElementSlot(n, name.front(), name.back())];
     if (slot.length != n) return Element::Other;
-    const FoldedName f = Fold(name.data(), n);
+    const FoldedName f = FoldLetters(name.data(), n);
     return f.head == slot.folded.head && f.tail == slot.folded.tail ? slot.element : Element::Other;
 }
 

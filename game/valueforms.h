@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "game/wordwise.h"
+
 // Leading white space, an optional sign, then decimal digits up to the first
 // other character; no digits gives 0. Values past 32 bits saturate rather
 // than wrap, so a corrupt file cannot turn a count negative.
@@ -48,32 +50,6 @@ inline bool NameIs(std::string_view name, std::string_view lower)
         if (c != lower[i]) return false;
     }
     return true;
-}
-
-// NameIs for a name of n bytes at p and a name known when compiled, a few
-// bytes at a time: the readers compare every attribute with their names.
-// Two words of k bytes that overlap cover the n; a letter's byte with the
-// 0x20 bit set is its lower-case letter, and only an upper-case letter's
-// byte becomes one that way, so each letter of lower matches either case
-// and every other byte only itself.
-template <size_t n>
-[[gnu::always_inline]] inline bool NameIsFolded(const char* p, const char* lower)
-{
-    constexpr size_t k = n >= 8 ? 8 : n >= 4 ? 4 : 2;
-    using Word = std::conditional_t<k == 8, uint64_t, std::conditional_t<k == 4, uint32_t, uint16_t>>;
-    Word nameHead, nameTail, head, tail, headCase = 0, tailCase = 0;
-    std::memcpy(&nameHead, p, k);
-    std::memcpy(&nameTail, p + n - k, k);
-    std::memcpy(&head, lower, k);
-    std::memcpy(&tail, lower + n - k, k);
-    for (size_t i = 0; i < k; ++i) {
-        const char h = lower[i], t = lower[n - k + i];
-        // An upper-case letter in lower matches no name at all.
-        if ((h >= 'A' && h <= 'Z') || (t >= 'A' && t <= 'Z')) return false;
-        if (h >= 'a' && h <= 'z') headCase |= static_cast<Word>(Word{0x20} << (8 * i));
-        if (t >= 'a' && t <= 'z') tailCase |= static_cast<Word>(Word{0x20} << (8 * i));
-    }
-    return (nameHead | headCase) == head && (nameTail | tailCase) == tail;
 }
 
 // A name as the file writes it, equal to a lower-case name in any case of
