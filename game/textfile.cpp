@@ -62,7 +62,9 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* iden
         // One byte more than the length, so that a read that fills it tells
         // that the file grew; two more for a last line end.
         const size_t room = static_cast<size_t>(st.st_size) + 4;
-        if (!bytes.data || bytes.room < room) {
+        // A buffer four times what the file needs goes back to the heap, so
+        // that one huge file holds its memory only while it is the one read.
+        if (!bytes.data || bytes.room < room || room < bytes.room / 4) {
             bytes.room = room;
             bytes.data = std::make_unique_for_overwrite<char[]>(bytes.room);
         }

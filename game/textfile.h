@@ -28,8 +28,8 @@ struct FileBytes {
 // file that grows meanwhile is read to its end), with room for two bytes
 // more. A buffer that has that room already is read into again, so a
 // reader of the same file every few seconds does not ask the heap for a
-// large block each time. False when it cannot be opened or read; bytes are
-// then empty.
+// large block each time, unless it is four times too large. False when it
+// cannot be opened or read; bytes are then empty.
 bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity = nullptr);
 
 // True when path names the file of identity.

@@ -329,6 +329,38 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+TEST(ReadFileBytes, KeepsItsBufferForTheNextReadButNotAFourTimesTooLargeOne)
+{
+    TempDir dir;
+    struct Step {
+        size_t size;
+        bool sameBlock;  // read into the block the read before it left
+    } steps[] = {
+        {100000, false},
+        {100000, true},
+        {30000, true},  // smaller, still more than a quarter of the room
+        {24000, false},  // under a quarter: the block goes back
+        {24000, true},
+        {0, false},  // an empty file keeps a few bytes only
+        {200, false},  // larger than the room
+        {150, true},
+    };
+    FileBytes bytes;
+    const char* last = nullptr;
+    for (const Step& step : steps) {
+        const std::string text(step.size, 'g');
+        dir.Write("g.xml", text);
+        ASSERT_TRUE(ReadFileBytes(dir.File("g.xml"), bytes));
+        EXPECT_EQ(bytes.View(), text) << step.size;
+        EXPECT_GE(bytes.room, step.size + 2) << step.size;
+        EXPECT_LT(bytes.room, 4 * (step.size + 4)) << step.size;
+        if (last) {
+            EXPECT_EQ(bytes.data.get() == last, step.sameBlock) << step.size;
+        }
+        last = bytes.data.get();
+    }
+}
+
 TEST(ReplacingWriter, EachWriteIsWholeAndInPlaceWhenFinished)
 {
     TempDir dir;

@@ -21,9 +21,12 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/largegame.h"
 #include "game/fmloadg.h"
 #include "game/gamerecord.h"
+#include "game/keplist.h"
 #include "game/runpaths.h"
 #include "support/heapcount.h"
 
@@ -96,6 +99,39 @@ TEST_F(MemoryTest, ReloadsOfTheLargestGameLeaveTheHeapWhereItWas)
     constexpr size_t kSlack = 4 * 1024;
     EXPECT_LE(after, baseline + kSlack) << "baseline " << baseline << " after " << reloads << " reloads " << after;
     EXPECT_LE(highest, baseline + kSlack) << "baseline " << baseline << " highest between loads " << highest;
+}
+
+// The game file is read whole into a buffer kept from load to load; a huge
+// file that is no game at all (a wrong name typed) must not leave the
+// viewer holding its size for the rest of the run.
+TEST_F(MemoryTest, AHugeFileHoldsItsMemoryOnlyWhileItIsTheOneRead)
+{
+    auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0, residentPages = 0;
+        statm >> pages >> residentPages;
+        return residentPages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    };
+    const std::string sample = FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml";
+    ASSERT_TRUE(formLoadGame->LoadGameFile(sample));
+    ASSERT_TRUE(formLoadGame->LoadGameFile(sample));
+    const size_t before = resident();
+
+    const std::string huge = (dir / "huge.txt").string();
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string line(99, 'z');
+        for (int i = 0; i < 500000; ++i) out << line << '\n';  // 50 MB
+    }
+    EXPECT_FALSE(formLoadGame->LoadGameFile(huge));
+    const size_t during = resident();
+    fs::remove(huge);
+    ASSERT_TRUE(formLoadGame->LoadGameFile(sample));
+    const size_t after = resident();
+    constexpr size_t MB = 1024 * 1024;
+    EXPECT_GE(during, before + 40 * MB) << "the huge file was not held while read: the test tests nothing";
+    EXPECT_LE(after, before + 10 * MB) << "resident before " << before / MB << " MB, with the huge file " << during / MB
+                                       << " MB, after the sample again " << after / MB << " MB";
 }
 
 }  // namespace
