@@ -2,19 +2,38 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#define FENWOLD_HAVE_VALGRIND_H 1
-#else
-#define FENWOLD_HAVE_VALGRIND_H 0
+#include <sys/mman.h>
+#include <unistd.h>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FENWOLD_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FENWOLD_ASAN 1
+#endif
+#endif
+
+#if __has_include(<valgrind/memcheck.h>) && !defined(NVALGRIND)
+#include <valgrind/memcheck.h>
+#define FENWOLD_MEMCHECK 1
 #endif
 
 #include "game/helpers.h"
@@ -25,16 +44,115 @@ constexpr int GrowStep = 50;
 constexpr size_t SortKeyBytes = 80;
 
 // Each item carries its size in front of it, for the sort's "end of the
-// shorter item", and where its block came from; the header keeps the item
-// itself aligned for any type.
-struct alignas(std::max_align_t) ItemHeader {
+// shorter item", where its block came from, and whether it is still an
+// item: freeing one twice would put its block on a free list twice, hand it
+// out to two lists, and leave a free list that runs in a circle.
+struct ItemHeader {
     size_t size;
     uint32_t sizeClass;  // 0: a heap block of its own; c: the pool's class c - 1
+    uint32_t state;
 };
+constexpr uint32_t LiveItem = 0x4B455031, FreedItem = 0x4B455030;
+static_assert(sizeof(ItemHeader) == alignof(std::max_align_t));
 
-ItemHeader* HeaderOf(void* item)
+// ---- what the memory checkers are told
+//
+// The pool hands out parts of larger blocks, which AddressSanitizer and
+// memcheck would take for one block each. They are told which bytes are an
+// item, as the heap tells them of its blocks, so that a write past an item,
+// a read after it was freed and a second free are reported as for heap
+// blocks, and memcheck also reports an item that is never freed. Every byte
+// of a chunk that is not an item's is off limits to the program, headers
+// included; the pool opens the bytes of a header or a free-list link for
+// the moment it reads or writes them. Without the tools all of this is
+// nothing, and a build for release (NVALGRIND) leaves not even memcheck's
+// test behind.
+
+#ifdef FENWOLD_MEMCHECK
+// Asked once: outside valgrind a request is a few wasted instructions, and
+// every item takes several.
+std::atomic<int> memcheckState{0};  // 0 not asked, 1 under memcheck, 2 not
+bool UnderMemcheck()
 {
-    return static_cast<ItemHeader*>(item) - 1;
+    int state = memcheckState.load(std::memory_order_relaxed);
+    if (state == 0) {
+        state = RUNNING_ON_VALGRIND ? 1 : 2;
+        memcheckState.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
+}
+#define MEMCHECK(request)             \
+    do {                              \
+        if (UnderMemcheck()) request; \
+    } while (0)
+#else
+#define MEMCHECK(request) \
+    do {                  \
+    } while (0)
+#endif
+
+void OffLimits(const void* p, size_t n)
+{
+    ASAN_POISON_MEMORY_REGION(p, n);
+    MEMCHECK(VALGRIND_MAKE_MEM_NOACCESS(p, n));
+}
+
+// Opens n bytes that the pool is about to read.
+void OpenToRead(const void* p, size_t n)
+{
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    MEMCHECK(VALGRIND_MAKE_MEM_DEFINED(p, n));
+}
+
+// Opens n bytes that the pool is about to write.
+void OpenToWrite(void* p, size_t n)
+{
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+    MEMCHECK(VALGRIND_MAKE_MEM_UNDEFINED(p, n));
+}
+
+char* HeaderOf(void* item)
+{
+    return static_cast<char*>(item) - sizeof(ItemHeader);
+}
+
+ItemHeader LoadHeader(const void* item)
+{
+    const char* at = static_cast<const char*>(item) - sizeof(ItemHeader);
+    ItemHeader h;
+    OpenToRead(at, sizeof h);
+    std::memcpy(&h, at, sizeof h);
+    OffLimits(at, sizeof h);
+    return h;
+}
+
+void StoreHeader(void* item, const ItemHeader& h)
+{
+    char* at = HeaderOf(item);
+    OpenToWrite(at, sizeof h);
+    std::memcpy(at, &h, sizeof h);
+    OffLimits(at, sizeof h);
+}
+
+// The item's bytes become the program's, as from malloc.
+void HandOut(void* item, size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(item, size);
+    MEMCHECK(VALGRIND_MALLOCLIKE_BLOCK(item, size, 0, 0));
+}
+
+// A second free: the tools say where, then the program ends, as for the
+// list library's other fatal faults, before a free list runs in a circle.
+[[noreturn]] void FreedTwice(void* item)
+{
+#ifdef FENWOLD_ASAN
+    // The freed item's bytes are off limits: AddressSanitizer reports this
+    // read with the place of the free.
+    (void)*static_cast<volatile char*>(item);
+#endif
+    std::fprintf(stderr, "KepItemFree: item %p freed twice\n", item);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 // ---- the small-item pool
@@ -49,15 +167,10 @@ ItemHeader* HeaderOf(void* item)
 // holds what each size needed at its peak, which a viewer reloading the
 // same game reaches at the first load.
 //
-// Each thread keeps its own free lists, so the common path takes no lock. A
-// block may be freed on another thread than the one that cut it: it joins
-// the freeing thread's lists, which is safe because no chunk is ever freed.
-// A thread that ends hands its free blocks to a shared store that the next
-// thread to run short takes them from.
-//
-// Under AddressSanitizer and valgrind the pool stands aside and every item
-// is a heap block of its own, so that they see each item's bounds, its use
-// after free and its leak.
+// The pool serves the process's first thread, where the windows and the
+// loaders run, without a lock. Another thread's new item is a heap block of
+// its own; a pooled item freed on another thread goes on a shared stack
+// that the first thread empties into its lists when it runs short.
 
 constexpr size_t Grain = sizeof(ItemHeader);
 // Larger items are rare (a season's lines, a long play text) and are heap
@@ -76,339 +189,191 @@ size_t BlockBytes(int sizeClass)
     return (static_cast<size_t>(sizeClass) + 1) * Grain;
 }
 
-struct FreeBlock {
-    FreeBlock* next;
-};
+// Class 0 has no room after its header for the free-list link: an empty
+// item takes a block of class 1.
+int ClassOf(size_t size)
+{
+    return size <= Grain ? 1 : static_cast<int>((size + Grain - 1) / Grain);
+}
 
-struct ThreadPool {
-    FreeBlock* free[PoolClasses];
+// A free block's link to the next one lies where its item was.
+char* LinkOf(char* block)
+{
+    char* next;
+    OpenToRead(block + Grain, sizeof next);
+    std::memcpy(&next, block + Grain, sizeof next);
+    OffLimits(block + Grain, sizeof next);
+    return next;
+}
+
+void SetLink(char* block, char* next)
+{
+    OpenToWrite(block + Grain, sizeof next);
+    std::memcpy(block + Grain, &next, sizeof next);
+    OffLimits(block + Grain, sizeof next);
+}
+
+struct Pool {
+    char* free[PoolClasses];
     char* cut;  // the current chunk's bytes not yet cut into blocks
     char* cutEnd;
-    bool retired;  // the thread is ending: its lists went to the shared store
+    // Every chunk, linked through its first line.
+    char* chunks;
+    std::atomic<size_t> chunkBytes;
+    // Blocks freed on other threads, linked as on the free lists.
+    std::atomic<char*> returned;
 };
 
-// Trivially destructible and constant-initialised, so that it can be reached
-// without a guard, and still while the program's statics are destroyed.
-constinit thread_local ThreadPool threadPool{};
+// Constant-initialised and never destroyed, so that it serves the
+// destructors of other statics too.
+constinit Pool pool{};
 
-struct SharedStore {
-    std::mutex lock;
-    FreeBlock* free[PoolClasses] = {};
-    std::atomic<int> classesWaiting{0};  // classes with blocks in free, so a thread can look without the lock
-    std::atomic<size_t> chunkBytes{0};
-    // Every chunk, linked through its first block, so that what the pool holds
-    // stays reachable to the end.
-    FreeBlock* chunks = nullptr;
-};
+enum : uint8_t { RoleNotAsked, RoleOwner, RoleOther };
+constinit thread_local uint8_t poolRole = RoleNotAsked;
 
-SharedStore& Shared()
+bool OwnsPool()
 {
-    // Never destroyed: items may be freed by the destructors of other statics.
-    static SharedStore* store = new SharedStore;
-    return *store;
+    if (poolRole == RoleNotAsked) poolRole = ::gettid() == ::getpid() ? RoleOwner : RoleOther;
+    return poolRole == RoleOwner;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-
-bool PoolStandsAside()
+void Push(char*& list, char* block)
 {
-    if (UnderAddressSanitizer) return true;
-#if FENWOLD_HAVE_VALGRIND_H
-    static const bool underValgrind = RUNNING_ON_VALGRIND != 0;
-    return underValgrind;
-#else
-    return false;
-#endif
+    SetLink(block, list);
+    list = block;
 }
 
-void Push(FreeBlock*& list, void* block)
+// Cuts [from, to) into blocks of the largest classes that fit, onto the
+// free lists.
+void CutIntoBlocks(char* from, char* to)
 {
-    FreeBlock* b = static_cast<FreeBlock*>(block);
-    b->next = list;
-    list = b;
-}
-
-// Cuts [from, to) into blocks of the largest classes that fit, onto lists.
-void CutIntoBlocks(char* from, char* to, FreeBlock* (&lists)[PoolClasses])
-{
-    while (static_cast<size_t>(to - from) >= Grain) {
+    while (static_cast<size_t>(to - from) >= BlockBytes(1)) {
         const int c = std::min(static_cast<int>((to - from) / Grain) - 1, PoolClasses - 1);
-        Push(lists[c], from);
+        Push(pool.free[c], from);
         from += BlockBytes(c);
     }
 }
 
-void ToSharedStore(FreeBlock* (&lists)[PoolClasses])
+// Takes the blocks freed on other threads into the free lists.
+void TakeReturned()
 {
-    SharedStore& shared = Shared();
-    std::lock_guard<std::mutex> hold(shared.lock);
-    for (int c = 0; c < PoolClasses; ++c) {
-        FreeBlock* list = lists[c];
-        if (!list) continue;
-        FreeBlock* last = list;
-        while (last->next) last = last->next;
-        if (!shared.free[c]) shared.classesWaiting.fetch_add(1, std::memory_order_relaxed);
-        last->next = shared.free[c];
-        shared.free[c] = list;
-        lists[c] = nullptr;
+    if (!pool.returned.load(std::memory_order_relaxed)) return;
+    for (char* b = pool.returned.exchange(nullptr, std::memory_order_acquire); b;) {
+        char* next = LinkOf(b);
+        Push(pool.free[LoadHeader(b + Grain).sizeClass - 1], b);
+        b = next;
     }
 }
 
-// Hands an ending thread's blocks to the shared store.
-struct PoolRetirement {
-    ~PoolRetirement()
-    {
-        ThreadPool& pool = threadPool;
-        CutIntoBlocks(pool.cut, pool.cutEnd, pool.free);
-        pool.cut = pool.cutEnd = nullptr;
-        ToSharedStore(pool.free);
-        pool.retired = true;
-    }
-};
-
-// Takes the shared store's blocks of class c, if it has any.
-bool FromSharedStore(ThreadPool& pool, int c)
+void NewChunk()
 {
-    SharedStore& shared = Shared();
-    if (shared.classesWaiting.load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard<std::mutex> hold(shared.lock);
-    if (!shared.free[c]) return false;
-    pool.free[c] = shared.free[c];
-    shared.free[c] = nullptr;
-    shared.classesWaiting.fetch_sub(1, std::memory_order_relaxed);
-    return true;
-}
-
-void NewChunk(ThreadPool& pool)
-{
-    char* chunk = static_cast<char*>(std::aligned_alloc(CacheLine, ChunkBytes));
-    if (!chunk) {
+    // A mapping of its own and not a heap block: the checkers then describe a
+    // fault by the item it hit (memcheck: "0 bytes after a block of size 20")
+    // and not by the chunk around it.
+    void* mapped = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         errno = ENOMEM;
         KepFatal("KepItemAlloc");
     }
+    char* chunk = static_cast<char*>(mapped);
+#ifdef FENWOLD_ASAN
+    // Items may hold pointers to heap blocks: LeakSanitizer looks into them.
+    __lsan_register_root_region(chunk, ChunkBytes);
+#endif
     // What is left of the last chunk is not lost: it becomes blocks too.
-    CutIntoBlocks(pool.cut, pool.cutEnd, pool.free);
-    SharedStore& shared = Shared();
-    {
-        std::lock_guard<std::mutex> hold(shared.lock);
-        Push(shared.chunks, chunk);
-    }
-    shared.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
+    CutIntoBlocks(pool.cut, pool.cutEnd);
+    std::memcpy(chunk, &pool.chunks, sizeof pool.chunks);
+    pool.chunks = chunk;
+    pool.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
     pool.cut = chunk + CacheLine;  // the first line links the chunks
     pool.cutEnd = chunk + ChunkBytes;
+    OffLimits(pool.cut, static_cast<size_t>(pool.cutEnd - pool.cut));
 }
 
-// A block of class c when its free list is empty; nullptr when the pool
-// stands aside or the thread is ending.
-void* PoolRefill(ThreadPool& pool, int c)
+// A block of class c when its free list is empty.
+char* PoolRefill(int c)
 {
-    if (pool.retired || PoolStandsAside()) return nullptr;
-    // The first block a thread cuts arranges for its lists to be handed on.
-    thread_local PoolRetirement retirement;
-    (void)retirement;
-    if (FromSharedStore(pool, c)) {
-        FreeBlock* b = pool.free[c];
-        pool.free[c] = b->next;
+    TakeReturned();
+    if (char* b = pool.free[c]) {
+        pool.free[c] = LinkOf(b);
         return b;
     }
     const size_t bytes = BlockBytes(c);
-    auto start = [&pool, bytes] {
+    auto start = [bytes] {
         if (bytes % CacheLine != 0) return pool.cut;
         const uintptr_t at = reinterpret_cast<uintptr_t>(pool.cut);
         return pool.cut + ((CacheLine - at % CacheLine) % CacheLine);
     };
     char* block = start();
     if (!pool.cut || block > pool.cutEnd || static_cast<size_t>(pool.cutEnd - block) < bytes) {
-        NewChunk(pool);
+        NewChunk();
         block = start();
     }
     // The bytes skipped to reach the line become smaller blocks.
-    CutIntoBlocks(pool.cut, block, pool.free);
+    CutIntoBlocks(pool.cut, block);
     pool.cut = block + bytes;
     return block;
 }
 
-void ItemRelease(ThreadPool& pool, void* item)
+void* StartItem(char* block, size_t size, uint32_t tag)
 {
-    ItemHeader* header = HeaderOf(item);
-    const uint32_t tag = header->sizeClass;
-    if (tag == 0) {
-        std::free(header);
-    } else if (!pool.retired) {
-        Push(pool.free[tag - 1], header);
-    } else {
-        // Lists freed by the destructors that run after the thread handed its
-        // blocks on: the block goes straight to the shared store.
-        FreeBlock* one[PoolClasses] = {};
-        Push(one[tag - 1], header);
-        ToSharedStore(one);
+    void* item = block + Grain;
+    StoreHeader(item, ItemHeader{size, tag, LiveItem});
+    HandOut(item, size);
+    return item;
+}
+
+void ItemRelease(void* item)
+{
+    if (!item) return;
+    MEMCHECK(VALGRIND_FREELIKE_BLOCK(item, 0));
+    ItemHeader h = LoadHeader(item);
+    if (h.state != LiveItem) FreedTwice(item);
+    h.state = FreedItem;
+    StoreHeader(item, h);
+    char* block = HeaderOf(item);
+    if (h.sizeClass == 0) {
+        std::free(block);
+        return;
     }
+    OffLimits(item, BlockBytes(static_cast<int>(h.sizeClass) - 1) - Grain);
+    if (OwnsPool()) {
+        Push(pool.free[h.sizeClass - 1], block);
+        return;
+    }
+    char* head = pool.returned.load(std::memory_order_relaxed);
+    do SetLink(block, head);
+    while (!pool.returned.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
 // ---- slot arrays
 //
-// A list's slot array grows by a few slots at a time, and a reload grows the
-// play lists from nothing to thousands of slots side by side. From the heap,
-// two arrays that grow in turn stand in each other's way, so most of those
-// re-allocations copy the whole array to a new place, and how many do depends
-// on what the rest of the program has left in the heap. Slot arrays are
-// blocks of power-of-two sizes instead: a re-allocation that still fits the
-// block keeps the array where it is, one that does not moves it to a block of
-// the next size up, so a list of n slots is copied at most about n slots'
-// worth in all. A freed block waits on its size's list for the next array of
-// that size; a thread's lists hold the heap blocks its largest arrays needed.
-// Each block is a heap block of its own, so a thread that ends gives its
-// lists back to the heap, and a block freed on another thread joins that
-// thread's lists. Blocks too large for the sizes kept are re-allocated by
-// the heap itself, and under AddressSanitizer and valgrind every array is.
-
-struct alignas(std::max_align_t) SlotHeader {
-    size_t bytes;  // what the block holds after its header
-    uint32_t sizeClass;  // 0: re-allocated by the heap; c: a block of SmallestSlotBlock << (c - 1) bytes
-};
+// A list's capacity grows by 50 slots at a time, and a reload grows the play
+// lists from nothing to thousands of slots side by side. Re-allocated at
+// every step, two arrays that grow in turn stand in each other's way, so
+// that most steps copy the whole array. The array's block is sized up to a
+// power of two instead, and re-allocated only when the capacity outgrows
+// it: a list of n slots is copied at most about n slots' worth in all.
 
 constexpr size_t SmallestSlotBlock = 512;
-constexpr int SlotClasses = 16;  // up to 16 MB
 
-struct FreeSlots {
-    FreeSlots* next;
-};
-
-struct ThreadSlots {
-    FreeSlots* free[SlotClasses];
-    size_t bytesMoved;
-    bool retired;
-};
-
-constinit thread_local ThreadSlots threadSlots{};
-
-// Gives an ending thread's blocks back to the heap.
-struct SlotsRetirement {
-    ~SlotsRetirement()
-    {
-        ThreadSlots& slots = threadSlots;
-        slots.retired = true;
-        for (FreeSlots*& list : slots.free) {
-            while (FreeSlots* b = list) {
-                list = b->next;
-                std::free(b);
-            }
-        }
-    }
-};
-
-SlotHeader* SlotHeaderOf(void* slots)
+size_t SlotBlockBytes(int capacity)
 {
-    return static_cast<SlotHeader*>(slots) - 1;
+    return std::max(SmallestSlotBlock, std::bit_ceil(static_cast<size_t>(capacity) * sizeof(void*)));
 }
 
-// The class whose blocks hold bytes after their header; 0 when none does.
-uint32_t SlotClassFor(size_t bytes)
-{
-    size_t block = SmallestSlotBlock;
-    for (uint32_t c = 1; c <= SlotClasses; ++c, block *= 2)
-        if (bytes <= block - sizeof(SlotHeader)) return c;
-    return 0;
-}
-
-void* NewSlotBlock(size_t bytes)
-{
-    const uint32_t c = SlotClassFor(bytes);
-    ThreadSlots& slots = threadSlots;
-    void* block = nullptr;
-    size_t held = bytes;
-    if (c != 0) {
-        held = (SmallestSlotBlock << (c - 1)) - sizeof(SlotHeader);
-        if (FreeSlots* b = slots.free[c - 1]) {
-            slots.free[c - 1] = b->next;
-            block = b;
-        } else {
-            if (!slots.retired) {
-                thread_local SlotsRetirement retirement;
-                (void)retirement;
-            }
-            block = std::malloc(held + sizeof(SlotHeader));
-        }
-    } else if (bytes <= SIZE_MAX - sizeof(SlotHeader)) {
-        block = std::malloc(bytes + sizeof(SlotHeader));
-    }
-    if (!block) return nullptr;
-    SlotHeader* header = static_cast<SlotHeader*>(block);
-    header->bytes = held;
-    header->sizeClass = c;
-    return header + 1;
-}
-
-void FreeSlotBlock(void* array)
-{
-    if (!array) return;
-    if (PoolStandsAside()) {
-        std::free(array);
-        return;
-    }
-    SlotHeader* header = SlotHeaderOf(array);
-    ThreadSlots& slots = threadSlots;
-    if (header->sizeClass == 0 || slots.retired) {
-        std::free(header);
-        return;
-    }
-    FreeSlots* b = reinterpret_cast<FreeSlots*>(header);
-    b->next = slots.free[header->sizeClass - 1];
-    slots.free[header->sizeClass - 1] = b;
-}
-
-// The array re-allocated to hold bytes, its first kept bytes unchanged;
-// nullptr when there is no memory for it (the old array is then unchanged).
-void* ReallocSlots(void* array, size_t bytes, size_t kept)
-{
-    if (PoolStandsAside()) return std::realloc(array, bytes);
-    if (!array) return NewSlotBlock(bytes);
-    SlotHeader* header = SlotHeaderOf(array);
-    if (bytes <= header->bytes) return array;
-    if (header->sizeClass == 0) {
-        // Already too large for the blocks kept: the heap can often grow it
-        // where it is, or move its pages without copying them.
-        if (bytes > SIZE_MAX - sizeof(SlotHeader)) return nullptr;
-        void* block = std::realloc(header, bytes + sizeof(SlotHeader));
-        if (!block) return nullptr;
-        header = static_cast<SlotHeader*>(block);
-        header->bytes = bytes;
-        return header + 1;
-    }
-    void* moved = NewSlotBlock(bytes);
-    if (!moved) return nullptr;
-    const size_t copied = std::min(kept, header->bytes);
-    std::memcpy(moved, array, copied);
-    threadSlots.bytesMoved += copied;
-    FreeSlotBlock(array);
-    return moved;
-}
+std::atomic<size_t> slotBytesMoved{0};
 
 }  // namespace
 
-bool KepItemPoolActive()
-{
-    return !PoolStandsAside();
-}
-
 size_t KepSlotBytesMoved()
 {
-    return threadSlots.bytesMoved;
+    return slotBytesMoved.load(std::memory_order_relaxed);
 }
 
 size_t KepItemPoolBytes()
 {
-    return Shared().chunkBytes.load(std::memory_order_relaxed);
+    return pool.chunkBytes.load(std::memory_order_relaxed);
 }
 
 void KepListInit(KepList& list, int column, char order)
@@ -427,7 +392,6 @@ void KepListInitDefault(KepList& list)
 
 void KepListFree(KepList& list)
 {
-    ThreadPool& pool = threadPool;
     // Last item first: a free list gives its blocks back last freed first,
     // so the list's next filling takes them in the order this one took them,
     // mostly ascending through a chunk, an order the processor fetches ahead.
@@ -435,9 +399,9 @@ void KepListFree(KepList& list)
     constexpr int Ahead = 8;
     for (int i = list.count - 1; i >= 0; --i) {
         if (i >= Ahead) __builtin_prefetch(HeaderOf(list.items[i - Ahead]), 1);
-        ItemRelease(pool, list.items[i]);
+        ItemRelease(list.items[i]);
     }
-    FreeSlotBlock(list.items);
+    std::free(list.items);
     KepListInitDefault(list);
 }
 
@@ -464,40 +428,36 @@ void** KepListAlloc(KepList& list, int needed)
         errno = ENOMEM;
         KepFatal("KepListAlloc");
     }
-    int capacity = list.capacity + GrowStep;
-    void* slots = ReallocSlots(list.items, static_cast<size_t>(capacity) * sizeof(void*),
-                               static_cast<size_t>(list.capacity) * sizeof(void*));
-    if (!slots) {
-        errno = ENOMEM;
-        KepFatal("KepListAlloc");
+    const int capacity = list.capacity + GrowStep;
+    if (!list.items || SlotBlockBytes(capacity) != SlotBlockBytes(list.capacity)) {
+        void* slots = std::realloc(list.items, SlotBlockBytes(capacity));
+        if (!slots) {
+            errno = ENOMEM;
+            KepFatal("KepListAlloc");
+        }
+        if (list.items) slotBytesMoved.fetch_add(static_cast<size_t>(list.capacity) * sizeof(void*), std::memory_order_relaxed);
+        list.items = static_cast<void**>(slots);
     }
-    list.items = static_cast<void**>(slots);
     list.capacity = capacity;
     return list.items;
 }
 
 namespace {
 
-// KepItemAlloc when the size's free list is empty, or the item is too large
-// for the pool.
+// KepItemAlloc when the size's free list is empty, the item is too large for
+// the pool, or this thread is not the pool's.
 [[gnu::noinline]] void* ItemAllocFromChunkOrHeap(size_t size)
 {
-    void* block = nullptr;
-    uint32_t tag = 0;
-    if (size <= PoolLargest) {
-        const int c = static_cast<int>((size + Grain - 1) / Grain);
-        block = PoolRefill(threadPool, c);
-        if (block) tag = static_cast<uint32_t>(c + 1);
+    if (size <= PoolLargest && OwnsPool()) {
+        const int c = ClassOf(size);
+        return StartItem(PoolRefill(c), size, static_cast<uint32_t>(c + 1));
     }
-    if (!block && size <= SIZE_MAX - sizeof(ItemHeader)) block = std::malloc(sizeof(ItemHeader) + size);
+    char* block = size <= SIZE_MAX - Grain ? static_cast<char*>(std::malloc(Grain + size)) : nullptr;
     if (!block) {
         errno = ENOMEM;
         KepFatal("KepItemAlloc");
     }
-    ItemHeader* header = static_cast<ItemHeader*>(block);
-    header->size = size;
-    header->sizeClass = tag;
-    return header + 1;
+    return StartItem(block, size, 0);
 }
 
 }  // namespace
@@ -506,18 +466,15 @@ void* KepItemAlloc(size_t size)
 {
     // The common case, a block off its free list, calls nothing, so it
     // saves no registers: a reload takes ten thousand.
-    if (size <= PoolLargest) {
-        const int c = static_cast<int>((size + Grain - 1) / Grain);
-        ThreadPool& pool = threadPool;
-        if (FreeBlock* b = pool.free[c]) {
-            pool.free[c] = b->next;
+    if (size <= PoolLargest && poolRole == RoleOwner) {
+        const int c = ClassOf(size);
+        if (char* b = pool.free[c]) {
+            char* next = LinkOf(b);
+            pool.free[c] = next;
             // The next block of the list was last touched when it was freed,
             // a whole load ago: fetched now, it is there when it is taken.
-            if (b->next) __builtin_prefetch(b->next, 1);
-            ItemHeader* header = reinterpret_cast<ItemHeader*>(b);
-            header->size = size;
-            header->sizeClass = static_cast<uint32_t>(c + 1);
-            return header + 1;
+            if (next) __builtin_prefetch(next, 1);
+            return StartItem(b, size, static_cast<uint32_t>(c + 1));
         }
     }
     return ItemAllocFromChunkOrHeap(size);
@@ -525,7 +482,7 @@ void* KepItemAlloc(size_t size)
 
 void KepItemFree(void* item)
 {
-    ItemRelease(threadPool, item);
+    ItemRelease(item);
 }
 
 void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)
@@ -568,8 +525,8 @@ namespace {
 // equal over their common bytes.
 int CompareColumn(void* a, void* b, size_t start)
 {
-    size_t sizeA = HeaderOf(a)->size;
-    size_t sizeB = HeaderOf(b)->size;
+    size_t sizeA = LoadHeader(a).size;
+    size_t sizeB = LoadHeader(b).size;
     size_t endA = sizeA > start ? std::min(sizeA, start + SortKeyBytes) : start;
     size_t endB = sizeB > start ? std::min(sizeB, start + SortKeyBytes) : start;
     const size_t common = std::min(endA, endB);

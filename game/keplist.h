@@ -44,13 +44,11 @@ void* KepItemAlloc(size_t size);
 // Releases one item of a list whose items its owner releases in an order of
 // its own; the owner then sets the list's count to 0 and calls KepListFree.
 void KepItemFree(void* item);
-// Small items come from a pool of blocks of a few sizes (keplist.cpp). Whether
-// it serves them (not under AddressSanitizer or valgrind, which must see each
-// item as a heap block), and the heap bytes it holds for all threads.
-bool KepItemPoolActive();
+// Small items come from a pool of blocks of a few sizes (keplist.cpp): the
+// heap bytes its chunks hold.
 size_t KepItemPoolBytes();
-// The bytes of slot arrays this thread has copied to a larger block so far
-// (none counted where AddressSanitizer or valgrind re-allocate every array).
+// The bytes of slot arrays that re-allocations were asked to keep so far:
+// at most what they copied.
 size_t KepSlotBytesMoved();
 // Writes "<name>: DOS error <text>" to standard error and ends the program
 // with a failure status.

@@ -414,7 +414,6 @@ TEST_F(GameLoaderTest, EveryPlayItemIsReleasedWhateverTextsEachPlayHas)
 
 TEST_F(GameLoaderTest, AfterALargerGameTheItemsOfASmallerOneLieAsCloseTogether)
 {
-    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
     // The pages a game's play items lie on, against the fewest that their
     // blocks would fill packed one after another.
     auto spread = [] {

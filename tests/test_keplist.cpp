@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <valgrind/valgrind.h>
+
 #include "game/keplist.h"
 
 namespace {
@@ -309,7 +311,6 @@ TEST(KepItemPool, ItemsOfEverySizeKeepTheirBytesWhileOtherListsAreFreedAndRefill
 
 TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
 {
-    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
     const std::vector<size_t> sizes = MixedSizes();
     KepList list;
     Fill(list, sizes, 2);
@@ -337,7 +338,6 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
 
 TEST(KepItemPool, AnItemOfOneLineWithItsHeaderLiesOnOneLine)
 {
-    if (!KepItemPoolActive()) GTEST_SKIP() << "every item is a heap block here";
     // Entries of 48 bytes (a line with the item's header) cut among texts of
     // every length, as a reload adds them.
     KepList entries, texts;
@@ -356,49 +356,56 @@ TEST(KepItemPool, AnItemOfOneLineWithItsHeaderLiesOnOneLine)
     KepListFree(texts);
 }
 
-TEST(KepItemPool, ItemsOutliveTheirThreadAndAnEndedThreadsBlocksServeTheNext)
+TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
 {
     const std::vector<size_t> sizes = MixedSizes();
-    // Added on a thread that ends, read and freed on this one.
-    KepList fromThread;
-    std::thread([&] { Fill(fromThread, sizes, 4); }).join();
-    EXPECT_EQ(FirstSpoiled(fromThread, sizes, 4), -1);
-    KepListFree(fromThread);
-
-    // A thread that fills and frees a list and ends leaves its blocks to the
-    // next thread: threads that come and go one after another do not make
-    // the pool grow.
-    auto fillAndFree = [&](int seed) {
+    // Added on this thread, the pool's, and freed on another: the blocks
+    // come back to this thread's lists, so filling and freeing so again and
+    // again does not make the pool grow.
+    KepList list;
+    Fill(list, sizes, 4);
+    std::thread([&] { KepListFree(list); }).join();
+    Fill(list, sizes, 5);
+    const size_t held = KepItemPoolBytes();
+    for (int seed = 6; seed < 26; ++seed) {
         std::thread([&] {
-            KepList list;
-            Fill(list, sizes, seed);
-            EXPECT_EQ(FirstSpoiled(list, sizes, seed), -1);
+            EXPECT_EQ(FirstSpoiled(list, sizes, seed - 1), -1);
             KepListFree(list);
         }).join();
-    };
-    fillAndFree(5);
-    const size_t held = KepItemPoolBytes();
-    for (int seed = 6; seed < 12; ++seed) fillAndFree(seed);
-    if (KepItemPoolActive()) {
-        EXPECT_EQ(KepItemPoolBytes(), held);
+        Fill(list, sizes, seed);
+        ASSERT_EQ(FirstSpoiled(list, sizes, seed), -1) << "seed " << seed;
+        ASSERT_EQ(KepItemPoolBytes(), held) << "seed " << seed;
     }
 
-    // Threads side by side, each with lists of its own.
+    // Added on threads that end, read and freed here; and threads side by
+    // side, each with lists of its own, which the pool does not serve.
+    KepList fromThread;
+    std::thread([&] { Fill(fromThread, sizes, 30); }).join();
+    EXPECT_EQ(FirstSpoiled(fromThread, sizes, 30), -1);
+    KepListFree(fromThread);
     std::vector<std::thread> threads;
     std::vector<int> spoiled(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             KepList lists[2];
             for (int round = 0; round < 8; ++round) {
-                KepList& list = lists[round % 2];
-                KepListFree(list);
-                Fill(list, sizes, 20 + t * 10 + round);
-                if (FirstSpoiled(list, sizes, 20 + t * 10 + round) != -1) ++spoiled[t];
+                KepList& mine = lists[round % 2];
+                KepListFree(mine);
+                Fill(mine, sizes, 40 + t * 10 + round);
+                if (FirstSpoiled(mine, sizes, 40 + t * 10 + round) != -1) ++spoiled[t];
             }
-            for (KepList& list : lists) KepListFree(list);
+            for (KepList& mine : lists) KepListFree(mine);
         });
+    // This thread frees and fills its own list beside them.
+    for (int round = 0; round < 8; ++round) {
+        KepListFree(list);
+        Fill(list, sizes, 80 + round);
+    }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(spoiled, std::vector<int>(4, 0));
+    EXPECT_EQ(FirstSpoiled(list, sizes, 87), -1);
+    EXPECT_EQ(KepItemPoolBytes(), held);
+    KepListFree(list);
 }
 
 TEST(KepListDeathTest, FatalEndsWithFailureAndTheErrorText)
@@ -415,6 +422,32 @@ TEST(KepListDeathTest, FatalEndsWithFailureAndTheErrorText)
             KepFatal("KepListAlloc");
         },
         ::testing::ExitedWithCode(1), "KepListAlloc: DOS error 99");
+}
+
+TEST(KepListDeathTest, AnItemFreedTwiceEndsTheProgramBeforeItsBlockIsHandedOutTwice)
+{
+    // Freed twice, the block would go on its free list twice, be handed to
+    // two lists at once, and leave a free list that runs in a circle.
+    // Memcheck reports the second free itself and ends with its own status.
+    const int status = RUNNING_ON_VALGRIND ? 99 : 1;
+    EXPECT_EXIT(
+        {
+            KepList list;
+            KepListAddString(list, "twice");
+            KepItemFree(KepListGet(list, 0));
+            KepListFree(list);
+        },
+        ::testing::ExitedWithCode(status), "KepItemFree: item 0x[0-9a-f]+ freed twice");
+    // An item too large for the pool is a heap block, told apart the same way.
+    EXPECT_EXIT(
+        {
+            KepList list;
+            const std::string large(2000, 'x');
+            KepListAddString(list, large.c_str());
+            KepItemFree(KepListGet(list, 0));
+            KepListFree(list);
+        },
+        ::testing::ExitedWithCode(status), "freed twice");
 }
 
 TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
@@ -460,10 +493,10 @@ int FirstWrongSideBySide(const KepList& list, char side, int count)
 
 TEST(KepList, ArraysGrownSideBySideKeepEverySlotAndAreCopiedOnlyAFewTimes)
 {
-    // Below, at and past the growth steps, and past the largest slot blocks
-    // kept (16 MB: some two million slots), where the heap re-allocates.
+    // Below, at and past the growth steps, and arrays of many megabytes
+    // (too slow for memcheck).
     std::vector<int> counts = {1, 49, 50, 51, 63, 64, 65, 2000, 4381, 40000};
-    if (KepItemPoolActive()) counts.push_back(2100000);
+    if (!RUNNING_ON_VALGRIND) counts.push_back(2100000);
     for (int count : counts) {
         for (int round = 0; round < 2; ++round) {
             KepList a, b;

@@ -58,7 +58,8 @@ protected:
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
 
-    static size_t HeapInUse() { return heapcount::InUse(); }
+    // The lists' pool takes its chunks from mappings of their own.
+    static size_t HeapInUse() { return heapcount::InUse() + KepItemPoolBytes(); }
 
     static int Reloads()
     {
