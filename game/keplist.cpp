@@ -150,7 +150,7 @@ void HandOut(void* item, size_t size)
     // read with the place of the free.
     (void)*static_cast<volatile char*>(item);
 #endif
-    std::fprintf(stderr, "KepItemFree: item %p freed twice\n", item);
+    std::fprintf(stderr, "KepListFree: item %p freed twice\n", item);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }
@@ -178,11 +178,7 @@ constexpr size_t Grain = sizeof(ItemHeader);
 constexpr size_t PoolLargest = 512;
 constexpr int PoolClasses = static_cast<int>(PoolLargest / Grain) + 1;  // class c: items up to c * Grain bytes
 constexpr size_t ChunkBytes = 64 * 1024;
-// A block whose size is a whole number of cache lines starts on a line, so
-// that an item of one line with its header (a play's entry) is fetched and
-// written as one line and not two.
-constexpr size_t CacheLine = 64;
-static_assert(PoolLargest % Grain == 0 && ChunkBytes % CacheLine == 0 && CacheLine % Grain == 0);
+static_assert(PoolLargest % Grain == 0 && ChunkBytes % Grain == 0);
 
 size_t BlockBytes(int sizeClass)
 {
@@ -217,7 +213,7 @@ struct Pool {
     char* free[PoolClasses];
     char* cut;  // the current chunk's bytes not yet cut into blocks
     char* cutEnd;
-    // Every chunk, linked through its first line.
+    // Every chunk, linked through its first bytes.
     char* chunks;
     std::atomic<size_t> chunkBytes;
     // Blocks freed on other threads, linked as on the free lists.
@@ -285,7 +281,7 @@ void NewChunk()
     std::memcpy(chunk, &pool.chunks, sizeof pool.chunks);
     pool.chunks = chunk;
     pool.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
-    pool.cut = chunk + CacheLine;  // the first line links the chunks
+    pool.cut = chunk + Grain;  // the first bytes link the chunks
     pool.cutEnd = chunk + ChunkBytes;
     OffLimits(pool.cut, static_cast<size_t>(pool.cutEnd - pool.cut));
 }
@@ -299,19 +295,9 @@ char* PoolRefill(int c)
         return b;
     }
     const size_t bytes = BlockBytes(c);
-    auto start = [bytes] {
-        if (bytes % CacheLine != 0) return pool.cut;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(pool.cut);
-        return pool.cut + ((CacheLine - at % CacheLine) % CacheLine);
-    };
-    char* block = start();
-    if (!pool.cut || block > pool.cutEnd || static_cast<size_t>(pool.cutEnd - block) < bytes) {
-        NewChunk();
-        block = start();
-    }
-    // The bytes skipped to reach the line become smaller blocks.
-    CutIntoBlocks(pool.cut, block);
-    pool.cut = block + bytes;
+    if (!pool.cut || static_cast<size_t>(pool.cutEnd - pool.cut) < bytes) NewChunk();
+    char* block = pool.cut;
+    pool.cut += bytes;
     return block;
 }
 
@@ -392,15 +378,7 @@ void KepListInitDefault(KepList& list)
 
 void KepListFree(KepList& list)
 {
-    // Last item first: a free list gives its blocks back last freed first,
-    // so the list's next filling takes them in the order this one took them,
-    // mostly ascending through a chunk, an order the processor fetches ahead.
-    // Each item's header is read to release it: fetched a few items ahead.
-    constexpr int Ahead = 8;
-    for (int i = list.count - 1; i >= 0; --i) {
-        if (i >= Ahead) __builtin_prefetch(HeaderOf(list.items[i - Ahead]), 1);
-        ItemRelease(list.items[i]);
-    }
+    for (int i = 0; i < list.count; ++i) ItemRelease(list.items[i]);
     std::free(list.items);
     KepListInitDefault(list);
 }
@@ -469,20 +447,11 @@ void* KepItemAlloc(size_t size)
     if (size <= PoolLargest && poolRole == RoleOwner) {
         const int c = ClassOf(size);
         if (char* b = pool.free[c]) {
-            char* next = LinkOf(b);
-            pool.free[c] = next;
-            // The next block of the list was last touched when it was freed,
-            // a whole load ago: fetched now, it is there when it is taken.
-            if (next) __builtin_prefetch(next, 1);
+            pool.free[c] = LinkOf(b);
             return StartItem(b, size, static_cast<uint32_t>(c + 1));
         }
     }
     return ItemAllocFromChunkOrHeap(size);
-}
-
-void KepItemFree(void* item)
-{
-    ItemRelease(item);
 }
 
 void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)

@@ -4,7 +4,8 @@
 // KepListFree. A pointer to an item stays valid until the list is freed:
 // growing moves only the slot array, sorting only re-orders the slots.
 // Items are aligned for any type, so a record copied in can be read back
-// through a pointer to its type.
+// through a pointer to its type. A list may be filled and freed on any
+// thread, one thread at a time.
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -41,11 +42,8 @@ void KepListSort(KepList& list);
 // Internal to KepListAdd.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
-// Releases one item of a list whose items its owner releases in an order of
-// its own; the owner then sets the list's count to 0 and calls KepListFree.
-void KepItemFree(void* item);
 // Small items come from a pool of blocks of a few sizes (keplist.cpp): the
-// heap bytes its chunks hold.
+// bytes its chunks hold.
 size_t KepItemPoolBytes();
 // The bytes of slot arrays that re-allocations were asked to keep so far:
 // at most what they copied.

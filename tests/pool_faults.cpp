@@ -58,8 +58,10 @@ int main(int argc, char** argv)
         KepListFree(list);
         sink = item[3];
     } else if (fault == "double-free") {
+        // One item in two slots.
         char* item = Added(list, 20);
-        KepItemFree(item);
+        KepListAlloc(list, 2);
+        list.items[list.count++] = item;
         KepListFree(list);
     } else if (fault == "leak") {
         char bytes[20] = {};
@@ -72,8 +74,6 @@ int main(int argc, char** argv)
         KepListFree(list);
         item = Added(list, 48);
         Write4(item + 44);
-        KepItemFree(item);
-        list.count = 0;
     } else {
         std::fprintf(stderr, "usage: pool_faults overrun | overrun-entry | read-after-free | double-free | leak | clean\n");
         return 2;

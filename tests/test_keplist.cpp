@@ -336,26 +336,6 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
     KepListFree(list);
 }
 
-TEST(KepItemPool, AnItemOfOneLineWithItsHeaderLiesOnOneLine)
-{
-    // Entries of 48 bytes (a line with the item's header) cut among texts of
-    // every length, as a reload adds them.
-    KepList entries, texts;
-    std::string text;
-    for (int i = 0; i < 3000; ++i) {
-        text.assign(static_cast<size_t>(i % 97), 'x');
-        KepListAddString(texts, text.c_str());
-        const char entry[48] = {};
-        KepListAdd(entries, entry, sizeof entry);
-    }
-    for (int i = 0; i < entries.count; ++i) {
-        const auto at = reinterpret_cast<uintptr_t>(entries.items[i]);
-        ASSERT_EQ((at - 16) / 64, (at + 47) / 64) << "entry " << i;
-    }
-    KepListFree(entries);
-    KepListFree(texts);
-}
-
 TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
 {
     const std::vector<size_t> sizes = MixedSizes();
@@ -424,30 +404,26 @@ TEST(KepListDeathTest, FatalEndsWithFailureAndTheErrorText)
         ::testing::ExitedWithCode(1), "KepListAlloc: DOS error 99");
 }
 
+// One item in two slots of a list is freed twice by KepListFree.
+void FreeTwice(size_t size)
+{
+    KepList list;
+    const std::string item(size, 'x');
+    KepListAddString(list, item.c_str());
+    KepListAlloc(list, 2);
+    list.items[list.count++] = list.items[0];
+    KepListFree(list);
+}
+
 TEST(KepListDeathTest, AnItemFreedTwiceEndsTheProgramBeforeItsBlockIsHandedOutTwice)
 {
     // Freed twice, the block would go on its free list twice, be handed to
     // two lists at once, and leave a free list that runs in a circle.
     // Memcheck reports the second free itself and ends with its own status.
     const int status = RUNNING_ON_VALGRIND ? 99 : 1;
-    EXPECT_EXIT(
-        {
-            KepList list;
-            KepListAddString(list, "twice");
-            KepItemFree(KepListGet(list, 0));
-            KepListFree(list);
-        },
-        ::testing::ExitedWithCode(status), "KepItemFree: item 0x[0-9a-f]+ freed twice");
+    EXPECT_EXIT(FreeTwice(5), ::testing::ExitedWithCode(status), "KepListFree: item 0x[0-9a-f]+ freed twice");
     // An item too large for the pool is a heap block, told apart the same way.
-    EXPECT_EXIT(
-        {
-            KepList list;
-            const std::string large(2000, 'x');
-            KepListAddString(list, large.c_str());
-            KepItemFree(KepListGet(list, 0));
-            KepListFree(list);
-        },
-        ::testing::ExitedWithCode(status), "freed twice");
+    EXPECT_EXIT(FreeTwice(2000), ::testing::ExitedWithCode(status), "freed twice");
 }
 
 TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
