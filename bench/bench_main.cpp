@@ -30,7 +30,7 @@
 // them back in directly, and the scaling table, reload to paint per MB of
 // game file at 1, 2, 4 and 8 times the plays.
 //
-// Each benchmark runs several repetitions, interleaved at random with the
+// Each benchmark runs many short repetitions, interleaved at random with the
 // others; a figure is the fastest repetition's time per iteration (the one
 // the machine disturbed least). The table at the end gives each figure,
 // its reference, the ratio, the target and PASS or MISS; the exit status is
@@ -575,7 +575,9 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
 
     // Our own defaults; flags on the command line come after them and win.
-    std::vector<std::string> defaults = {"--benchmark_repetitions=7", "--benchmark_min_time=0.2",
+    // Many short repetitions: the fastest of them finds the machine's quiet
+    // moments, however short, for each benchmark alike.
+    std::vector<std::string> defaults = {"--benchmark_repetitions=41", "--benchmark_min_time=0.03",
                                          "--benchmark_enable_random_interleaving=true"};
     std::vector<char*> args{argv[0]};
     for (std::string& d : defaults) args.push_back(d.data());
