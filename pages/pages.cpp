@@ -76,6 +76,13 @@ std::string PeriodLabel(int prd)
     return std::to_string(prd);
 }
 
+int FirstShownLine(const List& list, int rows)
+{
+    if (list.lastLines <= 0)
+        return list.top;
+    return std::max(0, static_cast<int>(list.lines.size()) - std::min(list.lastLines, std::max(rows, 1)));
+}
+
 namespace {
 
 // Entry lists count from 1; a count past the record's slots reads no further
@@ -96,10 +103,11 @@ int TablePeriods()
     return std::clamp(gameRecord.currentPeriod, 0, PeriodSlots - 1);
 }
 
-// The first line to show of a list that opens with its last `shown` lines.
+// A list that opens with its last `shown` lines, at the designed size.
 void ScrollToLast(List& list, int shown)
 {
-    list.top = std::max(0, static_cast<int>(list.lines.size()) - shown);
+    list.lastLines = shown;
+    list.top = FirstShownLine(list, shown);
 }
 
 // A team name as the tables show it: filled up with periods to 20
