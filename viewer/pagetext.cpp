@@ -59,6 +59,14 @@ bool Shows(const QString& shown, const char* bytes, size_t n)
     return shown == DecodeBytes(bytes, n);
 }
 
+// How many rows the list shows whole at the size it has now: its rows are
+// of one height, the height it lays its first row out at.
+int WholeRows(const QListWidget* list)
+{
+    const int row = list->count() > 0 ? list->sizeHintForRow(0) : 0;
+    return row > 0 ? list->viewport()->height() / row : 0;
+}
+
 }  // namespace
 
 QString decodeForDisplay(const char* bytes)
@@ -138,7 +146,9 @@ void ShowLines(QListWidget* list, const pages::List& lines)
     list->setCurrentItem(nullptr);
     list->clearSelection();
     list->horizontalScrollBar()->setValue(0);
-    if (lines.top > 0 && (!sameRows || list->verticalScrollBar()->maximum() == 0)) {
+    // Only a list that opens on its end asks how many rows it shows.
+    const int top = pages::FirstShownLine(lines, lines.lastLines > 0 ? WholeRows(list) : 0);
+    if (top > 0 && (!sameRows || list->verticalScrollBar()->maximum() == 0)) {
         // Lay the lines out now: a list that has not been shown yet, or has
         // other rows, has no scroll range for them, and the position would be
         // lost. A list whose rows only changed their texts keeps its range
@@ -147,5 +157,5 @@ void ShowLines(QListWidget* list, const pages::List& lines)
         // row it shows.
         list->doItemsLayout();
     }
-    list->verticalScrollBar()->setValue(lines.top);
+    list->verticalScrollBar()->setValue(top);
 }
