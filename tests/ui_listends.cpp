@@ -127,7 +127,7 @@ TEST_P(ListEndsAtEverySize, EveryListThatOpensOnItsEndShowsItsLastLineWhole)
         {"the designed counts", Game(13, 4, 19), false},
         {"long lists", Game(40, 12, 60), true},
     };
-    start.Write("game.xml", games[0].game);
+    start.Write("game.xml", games[1].game);
     ViewGame(viewer, QString::fromStdString((start.path() / "game.xml").string()), [&] {
         Ui::TformViewer& u = *viewer->ui;
         const EndList lists[] = {
@@ -138,11 +138,18 @@ TEST_P(ListEndsAtEverySize, EveryListThatOpensOnItsEndShowsItsLastLineWhole)
             {"summary", u.lbSummary, u.tbStats},
         };
         std::string size = "designed size";
+        auto check = [&](const char* game, bool longer) {
+            for (const EndList& l : lists) ExpectEndsOnItsLastLineWhole(u, l, longer, size + ", " + game);
+        };
+        // A refresh that finds the lines as they were (the rows keep their
+        // layout), then refreshes that change them.
         auto checkAll = [&] {
+            QTest::mouseClick(u.btnUpdate, Qt::LeftButton);
+            check("the lines unchanged", true);
             for (const auto& g : games) {
                 start.Write("game.xml", g.game);
                 QTest::mouseClick(u.btnUpdate, Qt::LeftButton);
-                for (const EndList& l : lists) ExpectEndsOnItsLastLineWhole(u, l, g.longer, size + ", " + g.name);
+                check(g.name, g.longer);
             }
         };
         checkAll();
