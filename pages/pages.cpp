@@ -80,7 +80,12 @@ int FirstShownLine(const List& list, int rows)
 {
     if (list.lastLines <= 0)
         return list.top;
-    return std::max(0, static_cast<int>(list.lines.size()) - std::min(list.lastLines, std::max(rows, 1)));
+    return FirstLineOfEnd(static_cast<int>(list.lines.size()), list.lastLines, rows);
+}
+
+int FirstLineOfEnd(int lineCount, int lastLines, int rows)
+{
+    return std::max(0, lineCount - std::min(lastLines, std::max(rows, 1)));
 }
 
 namespace {

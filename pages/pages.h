@@ -46,6 +46,11 @@ struct List {
 // its top). Any other list opens at `top`.
 int FirstShownLine(const List& list, int rows);
 
+// FirstShownLine of a list that opens on its end, known by how many lines it
+// has: for a list already on the screen whose view changed its size and not
+// its lines.
+int FirstLineOfEnd(int lineCount, int lastLines, int rows);
+
 // A heading over its list.
 struct Table {
     std::string heading;

@@ -304,6 +304,10 @@ TEST(FirstShownLine, EndsOnTheLastLineWholeInAViewOfAnyHeight)
         list.lastLines = c.lastLines;
         EXPECT_EQ(pages::FirstShownLine(list, c.rows), c.first)
             << c.lines << " lines, the last " << c.lastLines << ", " << c.rows << " rows";
+        if (c.lastLines > 0) {
+            EXPECT_EQ(pages::FirstLineOfEnd(c.lines, c.lastLines, c.rows), c.first)
+                << c.lines << " lines, the last " << c.lastLines << ", " << c.rows << " rows";
+        }
     }
 }
 
