@@ -1,5 +1,6 @@
 #include "viewer/pagetext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,16 @@ int WholeRows(const QListWidget* list)
 {
     const int row = list->count() > 0 ? list->sizeHintForRow(0) : 0;
     return row > 0 ? list->viewport()->height() / row : 0;
+}
+
+// How many of its last lines a list that opens on its end opens with, kept
+// on the list for the steps of size between refreshes: the page's list is
+// gone by then.
+const char* const kLastLines = "lastLines";
+
+int LastLines(const QListWidget* list)
+{
+    return list->property(kLastLines).toInt();
 }
 
 }  // namespace
@@ -141,6 +152,8 @@ void ShowLines(QListWidget* list, const pages::List& lines)
         list->addItems(added);
     }
 
+    list->setProperty(kLastLines, lines.lastLines);
+
     // What a cleared list starts from: no current item, no selection, the
     // view at its start; then the page's first line to show.
     list->setCurrentItem(nullptr);
@@ -158,4 +171,16 @@ void ShowLines(QListWidget* list, const pages::List& lines)
         list->doItemsLayout();
     }
     list->verticalScrollBar()->setValue(top);
+}
+
+bool ShowsItsEnd(const QListWidget* list)
+{
+    // The lists scroll by whole rows: the value is the first row shown.
+    return LastLines(list) > 0 && list->verticalScrollBar()->value() >= list->count() - std::max(WholeRows(list), 1);
+}
+
+void ShowItsEnd(QListWidget* list)
+{
+    if (const int lastLines = LastLines(list); lastLines > 0)
+        list->verticalScrollBar()->setValue(pages::FirstLineOfEnd(list->count(), lastLines, WholeRows(list)));
 }

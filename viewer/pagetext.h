@@ -30,3 +30,13 @@ void SetLabelText(QLabel* label, const std::string& bytes);
 // lines changed is not repainted. A list whose rows are measured one by one,
 // or whose row count or first row changed, is laid out and repainted whole.
 void ShowLines(QListWidget* list, const pages::List& lines);
+
+// Whether a list that opens on its end shows its last line whole at the size
+// it has now, as it opened or as the user scrolled it back down; false for
+// any other list, and for one the user scrolled up from its end.
+bool ShowsItsEnd(const QListWidget* list);
+
+// Scrolls a list that opens on its end to end on its last line whole at the
+// size it has now, as the last ShowLines would have at that size; any other
+// list stays as it is.
+void ShowItsEnd(QListWidget* list);
