@@ -76,6 +76,18 @@ std::string PeriodLabel(int prd)
     return std::to_string(prd);
 }
 
+int FirstShownLine(const List& list, int rows)
+{
+    if (list.lastLines <= 0)
+        return list.top;
+    return FirstLineOfEnd(static_cast<int>(list.lines.size()), list.lastLines, rows);
+}
+
+int FirstLineOfEnd(int lineCount, int lastLines, int rows)
+{
+    return std::max(0, lineCount - std::min(lastLines, std::max(rows, 1)));
+}
+
 namespace {
 
 // Entry lists count from 1; a count past the record's slots reads no further
@@ -96,10 +108,11 @@ int TablePeriods()
     return std::clamp(gameRecord.currentPeriod, 0, PeriodSlots - 1);
 }
 
-// The first line to show of a list that opens with its last `shown` lines.
+// A list that opens with its last `shown` lines, at the designed size.
 void ScrollToLast(List& list, int shown)
 {
-    list.top = std::max(0, static_cast<int>(list.lines.size()) - shown);
+    list.lastLines = shown;
+    list.top = FirstShownLine(list, shown);
 }
 
 // A team name as the tables show it: filled up with periods to 20

@@ -30,12 +30,26 @@ extern const char* const PeriodNames[10];
 std::string PeriodLabel(int prd);
 
 // A list as its page fills it: the lines, and the first line to show. A
-// long list of events opens with its last lines in view; a list scrolls no
-// further than its last line allows.
+// long list of events opens on its end: `lastLines` of its last lines are in
+// view at the designed size, and `top` is the first of them. A list scrolls
+// no further than its last line allows.
 struct List {
     std::vector<std::string> lines;
     int top = 0;
+    int lastLines = 0;  // 0: the list opens at `top`
 };
+
+// The first line to show of the list in a view that holds `rows` whole
+// rows. A list that opens on its end shows its last `lastLines` lines, or as
+// many whole lines as the view holds where a smaller size holds fewer: its
+// newest line is never cut (a view too low for one row shows that line at
+// its top). Any other list opens at `top`.
+int FirstShownLine(const List& list, int rows);
+
+// FirstShownLine of a list that opens on its end, known by how many lines it
+// has: for a list already on the screen whose view changed its size and not
+// its lines.
+int FirstLineOfEnd(int lineCount, int lastLines, int rows);
 
 // A heading over its list.
 struct Table {

@@ -244,6 +244,73 @@ INSTANTIATE_TEST_SUITE_P(Games, PagesGoldenTest,
                                            GoldenCase{"stray", "tests/data/pages/stray.xml"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- lists that open on their end ----
+
+// The lists of events open on their newest line, each with as many lines as
+// its designed size shows; every other list opens on its first line.
+TEST_F(PagesTest, TheListsOfEventsOpenOnTheirEndWithTheirDesignedCounts)
+{
+    Load(fs::path(FENWOLD_SOURCE_DIR) / "data/samples/lcgame.xml");
+    const Refresh r(1);
+    const struct {
+        const char* name;
+        const pages::List& list;
+        int designed;
+    } ends[] = {
+        {"lbScoringSummary", r.scoring.scoring, 13},
+        {"lbVpens", r.scoring.penalties[0].list, 4},
+        {"lbHpens", r.scoring.penalties[1].list, 4},
+        {"lbPlays", r.plays.list, 19},
+        {"lbSummary", r.summary.list, 19},
+    };
+    for (const auto& e : ends) {
+        const int count = static_cast<int>(e.list.lines.size());
+        EXPECT_EQ(e.list.lastLines, e.designed) << e.name;
+        ASSERT_GT(count, e.designed) << e.name;
+        EXPECT_EQ(e.list.top, count - e.designed) << e.name;
+    }
+    for (const pages::List* list : {&r.rosters[0].list, &r.rosters[1].list, &r.team.summary.list, &r.team.goals.list,
+                                    &r.players[0].table.list, &r.goalies[1].table.list}) {
+        EXPECT_EQ(list->lastLines, 0);
+        EXPECT_EQ(pages::FirstShownLine(*list, 1), 0);
+    }
+}
+
+// Where a list that opens on its end starts, in views of every height: its
+// last lines as the designed size shows them, fewer where fewer fit whole,
+// never a cut last line.
+TEST(FirstShownLine, EndsOnTheLastLineWholeInAViewOfAnyHeight)
+{
+    const struct {
+        int lines, top, lastLines, rows, first;
+    } cases[] = {
+        {30, 17, 13, 13, 17},  // the designed size
+        {30, 17, 13, 20, 17},  // more rows than the designed count: the count's lines
+        {30, 17, 13, 12, 18},  // fewer: as many as fit whole
+        {30, 11, 19, 18, 12},
+        {4, 0, 4, 3, 1},  // no more lines than the count, but more than fit
+        {4, 0, 4, 4, 0},
+        {3, 0, 4, 3, 0},
+        {2, 0, 4, 3, 0},
+        {0, 0, 4, 3, 0},
+        {30, 11, 19, 0, 29},  // too low for a whole row: the last line at its top
+        {30, 5, 0, 3, 5},  // a list that opens where its page says, whatever fits
+        {30, 0, 0, 3, 0},
+    };
+    for (const auto& c : cases) {
+        pages::List list;
+        list.lines.assign(static_cast<size_t>(c.lines), "V line");
+        list.top = c.top;
+        list.lastLines = c.lastLines;
+        EXPECT_EQ(pages::FirstShownLine(list, c.rows), c.first)
+            << c.lines << " lines, the last " << c.lastLines << ", " << c.rows << " rows";
+        if (c.lastLines > 0) {
+            EXPECT_EQ(pages::FirstLineOfEnd(c.lines, c.lastLines, c.rows), c.first)
+                << c.lines << " lines, the last " << c.lastLines << ", " << c.rows << " rows";
+        }
+    }
+}
+
 // ---- players whose sort keys tie ----
 
 // The first two characters of each line: the uniform column.

@@ -10,6 +10,7 @@
 #include "ui_fmviewer.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
+#include "viewer/pagetext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +29,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 std::function<void(QPrinter&)> TformViewer::preparePrinter;
 
@@ -265,6 +267,14 @@ void TformViewer::ScaleViewer(int step)
         return;
     }
 
+    // A list that showed its newest line before the step shows it whole
+    // after it, however many rows it then holds; no refresh may come to do
+    // it (a finished game has none). A list the user scrolled up stays where
+    // the user left it.
+    std::vector<QListWidget*> onTheirEnd;
+    for (QListWidget* list : findChildren<QListWidget*>())
+        if (ShowsItsEnd(list)) onTheirEnd.push_back(list);
+
     // A maximised window keeps filling the screen; only its contents change.
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QScreen* s = screen();
@@ -351,6 +361,8 @@ void TformViewer::ScaleViewer(int step)
         else
             ScaleControl(s.control, step, factor);
     }
+
+    for (QListWidget* list : onTheirEnd) ShowItsEnd(list);
 
     // The notice keeps to the right edge of the scoreboard, wherever the
     // scaling put it.

@@ -1,5 +1,6 @@
 #include "viewer/pagetext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,24 @@ bool Shows(const QString& shown, const char* bytes, size_t n)
     }
     if (!special) return shown == QLatin1StringView(bytes, static_cast<qsizetype>(n));
     return shown == DecodeBytes(bytes, n);
+}
+
+// How many rows the list shows whole at the size it has now: its rows are
+// of one height, the height it lays its first row out at.
+int WholeRows(const QListWidget* list)
+{
+    const int row = list->count() > 0 ? list->sizeHintForRow(0) : 0;
+    return row > 0 ? list->viewport()->height() / row : 0;
+}
+
+// How many of its last lines a list that opens on its end opens with, kept
+// on the list for the steps of size between refreshes: the page's list is
+// gone by then.
+const char* const kLastLines = "lastLines";
+
+int LastLines(const QListWidget* list)
+{
+    return list->property(kLastLines).toInt();
 }
 
 }  // namespace
@@ -133,12 +152,16 @@ void ShowLines(QListWidget* list, const pages::List& lines)
         list->addItems(added);
     }
 
+    list->setProperty(kLastLines, lines.lastLines);
+
     // What a cleared list starts from: no current item, no selection, the
     // view at its start; then the page's first line to show.
     list->setCurrentItem(nullptr);
     list->clearSelection();
     list->horizontalScrollBar()->setValue(0);
-    if (lines.top > 0 && (!sameRows || list->verticalScrollBar()->maximum() == 0)) {
+    // Only a list that opens on its end asks how many rows it shows.
+    const int top = pages::FirstShownLine(lines, lines.lastLines > 0 ? WholeRows(list) : 0);
+    if (top > 0 && (!sameRows || list->verticalScrollBar()->maximum() == 0)) {
         // Lay the lines out now: a list that has not been shown yet, or has
         // other rows, has no scroll range for them, and the position would be
         // lost. A list whose rows only changed their texts keeps its range
@@ -147,5 +170,17 @@ void ShowLines(QListWidget* list, const pages::List& lines)
         // row it shows.
         list->doItemsLayout();
     }
-    list->verticalScrollBar()->setValue(lines.top);
+    list->verticalScrollBar()->setValue(top);
+}
+
+bool ShowsItsEnd(const QListWidget* list)
+{
+    // The lists scroll by whole rows: the value is the first row shown.
+    return LastLines(list) > 0 && list->verticalScrollBar()->value() >= list->count() - std::max(WholeRows(list), 1);
+}
+
+void ShowItsEnd(QListWidget* list)
+{
+    if (const int lastLines = LastLines(list); lastLines > 0)
+        list->verticalScrollBar()->setValue(pages::FirstLineOfEnd(list->count(), lastLines, WholeRows(list)));
 }
