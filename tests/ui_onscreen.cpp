@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -42,6 +43,7 @@
 #include "game/keplist.h"
 #include "platform/application.h"
 #include "platform/layoutfonts.h"
+#include "platform/statusline.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
@@ -505,32 +507,93 @@ TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
 
 // ---- status lines
 
-TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
+// Whether the line, as it paints itself, draws `text`: as a plain label
+// of the same look in the same place draws it.
+bool Draws(const QLabel* line, const QString& text)
 {
-    const QString longName = "/" + QString("very-long-folder/").repeated(12) + "todays-game.xml";
-    struct Case {
-        QLabel* line;
-        int end;  // the first pixel the line must leave free
+    QLabel plain(line->parentWidget());
+    plain.setGeometry(line->geometry());
+    plain.setFont(line->font());
+    plain.setPalette(line->palette());
+    plain.setAlignment(line->alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(text);
+    return const_cast<QLabel*>(line)->grab().toImage() == plain.grab().toImage();
+}
+
+struct StatusCase {
+    const char* name;
+    QString text;
+    // What may be shown of it when it is too long: the words before the
+    // path and the path with whole folders left out at the ellipsis.
+    QString pattern;
+    QString least;  // the shortest that keeps the file's name, or empty
+    QString root;  // kept before the ellipsis where it fits, or empty
+    QString reason;  // follows the name where it fits, or empty
+};
+
+TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
+{
+    const QString folders = "/" + QString("very-long-folder/").repeated(12);
+    const QString site = "http://scores.example.org/";
+    const QString url = site + QString("season-folder/").repeated(12) + "todays-game.xml";
+    const QString missing = " (No such file or directory)";
+    const QString refused = " (Connection refused)";
+    const StatusCase texts[] = {
+        {"a path and a reason", "Could not load: " + folders + "todays-game.xml" + missing,
+         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml( \(No.*)?)",
+         "Could not load: …/todays-game.xml", "/very-long-folder/", missing},
+        {"a path", folders + "todays-game.xml", R"((/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)",
+         "…/todays-game.xml", "/very-long-folder/", ""},
+        {"a URL", url, R"((http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml)", "…/todays-game.xml",
+         site, ""},
+        {"a URL and a reason", "Could not load: " + url + refused,
+         R"(Could not load: (http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml( \(Con.*)?)",
+         "Could not load: …/todays-game.xml", site, refused},
+        {"a file of the start folder and a reason", "Could not load: today.xml" + missing,
+         R"(Could not load: today\.xml( \(No.*)?)", "Could not load: today.xml", "", missing},
+        {"a text that fits", "Could not load: today.xml", "", "", "", ""},
     };
     formMain->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(formMain));
-    const Case cases[] = {
+    const struct {
+        QLabel* line;
+        int end;  // the first pixel the line must leave free
+    } lines[] = {
         {viewer->ui->lblInfo, viewer->ui->btnHelp->x()},
         {formMain->lblInfo, formMain->pnlBot->contentsRect().right() + 1},
     };
-    for (const Case& c : cases) {
-        EXPECT_LE(c.line->geometry().right(), c.end - 1) << Name(c.line->window());
-        c.line->setText(longName);
-        c.line->grab();  // painted as on the screen
-        EXPECT_EQ(c.line->text(), longName);
-        EXPECT_EQ(c.line->toolTip(), longName);
-        const QString shown = c.line->fontMetrics().elidedText(longName, Qt::ElideMiddle, c.line->contentsRect().width());
-        EXPECT_TRUE(shown.startsWith("/very-long-folder") && shown.contains(QChar(0x2026))) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith("todays-game.xml")) << shown.toStdString();
-
-        c.line->setText("short.xml");
-        c.line->grab();
-        EXPECT_EQ(c.line->toolTip(), "");
+    for (const auto& l : lines) {
+        const std::string window = Name(l.line->window());
+        EXPECT_LE(l.line->geometry().right(), l.end - 1) << window;
+        const QFontMetrics metrics(l.line->font());
+        const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= l.line->contentsRect().width(); };
+        for (const StatusCase& c : texts) {
+            SCOPED_TRACE(window + ", " + c.name);
+            l.line->setText(c.text);
+            const QString shown = StatusLineShown(l.line);
+            EXPECT_TRUE(Draws(l.line, shown)) << shown.toStdString();
+            EXPECT_EQ(l.line->text(), c.text);
+            if (fits(c.text)) {
+                EXPECT_EQ(shown, c.text);
+                EXPECT_EQ(l.line->toolTip(), "");
+                continue;
+            }
+            EXPECT_EQ(l.line->toolTip(), c.text);
+            EXPECT_TRUE(fits(shown)) << shown.toStdString();
+            EXPECT_TRUE(QRegularExpression("^" + c.pattern + "$").match(shown).hasMatch()) << shown.toStdString();
+            // The folders go first, the root of the path with the last of
+            // them, and the reason only then.
+            const QString withRoot = QString(c.least).replace(QChar(0x2026), c.root + QChar(0x2026));
+            if (!c.root.isEmpty() && fits(withRoot + c.reason)) {
+                EXPECT_TRUE(shown.contains(c.root + QChar(0x2026))) << shown.toStdString();
+            }
+            if (fits(c.least + c.reason)) {
+                EXPECT_TRUE(shown.endsWith(c.reason)) << shown.toStdString();
+            } else {
+                EXPECT_TRUE(shown.startsWith(c.least)) << shown.toStdString();
+            }
+        }
     }
     formMain->hide();
 }
@@ -573,6 +636,9 @@ TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
         EXPECT_EQ(u.lbPlays->count(), 0);
         EXPECT_FALSE(player->isVisible());
         EXPECT_EQ(Status(), "Could not load: " + name + QString::fromUtf8(c.reason));
+        const QString shown = StatusLineShown(u.lblInfo);
+        EXPECT_TRUE(shown.startsWith("Could not load: " + name)) << shown.toStdString();
+        EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
 
         // The scorer's program writes the game: the next tick shows it.
         std::error_code ec;
@@ -595,6 +661,26 @@ INSTANTIATE_TEST_SUITE_P(
                    " (Is a directory)"},
         FailedView{"missing", [](TempStartDir&) {}, " (No such file or directory)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game named with its folders, at the viewer's designed size: the line
+// shows what failed and which file, the tooltip the folders and the reason.
+TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndTheFilesName)
+{
+    const fs::path folder = start.path() / "lacrosse" / "season-2024" / "week-12" / "saturday";
+    fs::create_directories(folder);
+    const QString path = QString::fromStdString((folder / "todays-game.xml").string());
+    Ui::TformViewer& u = *viewer->ui;
+    CapturedBoxes boxes;  // the first missing game of a run is told in a box
+    ViewGame(viewer, path, [&] {
+        const QString whole = "Could not load: " + path + " (No such file or directory)";
+        ASSERT_EQ(Status(), whole);
+        const QString shown = StatusLineShown(u.lblInfo);
+        EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("/todays-game.xml")) << shown.toStdString();
+        EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
+        EXPECT_EQ(u.lblInfo->toolTip(), whole);
+    });
+}
 
 TEST_F(OnScreen, AnUnreadableGameSaysWhy)
 {
