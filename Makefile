@@ -1,6 +1,8 @@
 # Two commands on a fresh Debian machine: `make run` and `make test`.
 # Both install what is missing first.
 
+# fonts-liberation2 holds the faces that stand for the layouts' Windows
+# fonts (platform/layoutfonts.h).
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
             clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2
 # Needed by `make bench` only: the reference parser it measures against.

@@ -9,20 +9,31 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <initializer_list>
+
 namespace {
 
 const char kFixedFace[] = "Liberation Mono";
+// "MS Sans Serif" is a bitmap face that no free font copies. Of the sans
+// faces Debian has, those drawn to Arial's widths fit the boxes drawn for
+// it: the colour window's captions, the longest for their buttons, take at
+// most 113 of the 127 pixels a button leaves, where DejaVu Sans, the usual
+// system sans, needs 128 for "Visitor text background".
+const char kSansFace[] = "Liberation Sans";
 
-// A program copied elsewhere without its font package still finds the face
+// A program copied elsewhere without its font package still finds the faces
 // beside it, under fonts/.
-void LoadFixedFace()
+QString LoadFace(const char* family, std::initializer_list<const char*> files, QFontDatabase::SystemFont fallback)
 {
-    if (QFontDatabase::hasFamily(kFixedFace)) return;
-    const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts", QDir::currentPath() + "/fonts",
-                                 "/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"};
-    for (const QString& folder : folders)
-        for (const char* file : {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"})
-            if (QFile::exists(folder + "/" + file)) QFontDatabase::addApplicationFont(folder + "/" + file);
+    if (!QFontDatabase::hasFamily(family)) {
+        const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts", QDir::currentPath() + "/fonts",
+                                     "/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"};
+        for (const QString& folder : folders)
+            for (const char* file : files)
+                if (QFile::exists(folder + "/" + file)) QFontDatabase::addApplicationFont(folder + "/" + file);
+    }
+    if (QFontDatabase::hasFamily(family)) return QString(family);
+    return QFontDatabase::systemFont(fallback).family();
 }
 
 double DotsPerInch()
@@ -35,18 +46,22 @@ double DotsPerInch()
 
 QString LayoutFixedFamily()
 {
-    static const QString family = [] {
-        LoadFixedFace();
-        if (QFontDatabase::hasFamily(kFixedFace)) return QString(kFixedFace);
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    }();
+    static const QString family =
+        LoadFace(kFixedFace, {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"}, QFontDatabase::FixedFont);
+    return family;
+}
+
+QString LayoutSansFamily()
+{
+    static const QString family =
+        LoadFace(kSansFace, {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}, QFontDatabase::GeneralFont);
     return family;
 }
 
 void UseLayoutFonts(QWidget* root)
 {
     const QString fixed = LayoutFixedFamily();
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString sans = LayoutSansFamily();
     const double pointsPerPixel = 72.0 / DotsPerInch();
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -63,7 +78,8 @@ void UseLayoutFonts(QWidget* root)
         } else if (family == "MS Sans Serif" || family == "Arial") {
             f.setFamily(sans);
         } else if (family == "Webdings") {
-            f.setFamily(sans);
+            // Its triangles are in the system's sans.
+            f.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 QString text = label->text();
                 text.replace('3', QChar(0x25C0)).replace('4', QChar(0x25B6));

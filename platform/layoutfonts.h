@@ -12,13 +12,19 @@ class QWidget;
 // configuration does not know it; the system's fixed font otherwise.
 QString LayoutFixedFamily();
 
+// The face that stands for the layouts' "Arial" and "MS Sans Serif":
+// Liberation Sans, drawn to Arial's widths, found as LayoutFixedFamily is;
+// the system's sans otherwise.
+QString LayoutSansFamily();
+
 // The layouts name the fonts of the screens they were drawn for and give
 // their sizes in pixels (written where Designer keeps points). Every widget
 // with a font of its own gets LayoutFixedFamily for "Lucida Sans
-// Typewriter", the system's sans family for "MS Sans Serif" and "Arial" and
-// for the symbol font "Webdings" (whose design-time "3" and "4" are left and
-// right pointing triangles), each at the layout's pixels held as points of
-// this screen, so that enlarging and shrinking go a point at a time.
+// Typewriter", LayoutSansFamily for "MS Sans Serif" and "Arial" and the
+// system's sans for the symbol font "Webdings" (whose design-time "3" and "4"
+// are left and right pointing triangles), each at the layout's pixels held
+// as points of this screen, so that enlarging and shrinking go a point at a
+// time.
 void UseLayoutFonts(QWidget* root);
 
 // The height of a list line: the list's fixed item height (its "itemHeight"

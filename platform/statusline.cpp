@@ -4,26 +4,144 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
-class MiddleElider : public QObject {
+const QChar kEllipsis(0x2026);
+
+bool IsSeparator(QChar c)
+{
+    return c == '/' || c == '\\';
+}
+
+// A status line's text: the words before the path, the path's folders and
+// its file's name, and the reason after it.
+struct StatusParts {
+    QString head;
+    QString folders;
+    QString name;
+    QString reason;
+};
+
+StatusParts Split(QString text)
+{
+    StatusParts parts;
+    // The reason is the parenthesised end, after a blank.
+    if (text.endsWith(')')) {
+        int depth = 0;
+        for (qsizetype i = text.size() - 1; i > 0; --i) {
+            if (text[i] == ')') ++depth;
+            if (text[i] == '(' && --depth == 0) {
+                if (text[i - 1] == ' ') {
+                    parts.reason = text.mid(i - 1);
+                    text.truncate(i - 1);
+                }
+                break;
+            }
+        }
+    }
+    qsizetype firstSeparator = -1;
+    qsizetype lastSeparator = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsSeparator(text[i])) continue;
+        if (firstSeparator < 0) firstSeparator = i;
+        lastSeparator = i;
+    }
+    // The path follows the message's colon; without one it is the word in
+    // which the folders begin. A URL's "http:" has no blank after it.
+    qsizetype start = text.indexOf(": ");
+    if (start >= 0 && (firstSeparator < 0 || start < firstSeparator))
+        start += 2;
+    else if (firstSeparator >= 0)
+        start = text.lastIndexOf(' ', firstSeparator) + 1;
+    else
+        start = 0;
+    parts.head = text.left(start);
+    const qsizetype nameStart = std::max(start, lastSeparator + 1);
+    parts.folders = text.mid(start, nameStart - start);
+    parts.name = text.mid(nameStart);
+    return parts;
+}
+
+// The folders one at a time, each with the separators after it; the run of
+// separators of "http://" or "\\server" stays with what comes before it.
+QStringList Folders(const QString& folders)
+{
+    QStringList list;
+    QString folder;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        folder += folders[i];
+        if (IsSeparator(folders[i]) && (i + 1 == folders.size() || !IsSeparator(folders[i + 1]))) {
+            list.append(folder);
+            folder.clear();
+        }
+    }
+    return list;
+}
+
+// The folder parts to try, each shorter than the one before: the path's
+// root ("/home/", "C:\", "http://host/") with the folders nearest the file,
+// dropping the others from the root's side, then an ellipsis alone.
+QStringList ShorterFolders(const QString& folders)
+{
+    const QStringList list = Folders(folders);
+    if (list.isEmpty()) return {};
+    qsizetype root = 1;
+    const QString& first = list.front();
+    const bool onlySeparators = std::all_of(first.begin(), first.end(), IsSeparator);
+    if ((onlySeparators || first.endsWith("//") || first.endsWith("\\\\")) && list.size() > 1) root = 2;
+    const QString dropped = QString(kEllipsis) + folders.back();
+    QString kept;
+    for (qsizetype i = 0; i < root; ++i) kept += list[i];
+    QStringList tries;
+    for (qsizetype nearest = list.size() - root - 1; nearest >= 0; --nearest)
+        tries.append(kept + dropped + list.sliced(list.size() - nearest).join(QString()));
+    tries.append(dropped);
+    return tries;
+}
+
+QString ShortenedForWidth(const QString& text, const QFontMetrics& metrics, int width)
+{
+    const auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    if (fits(text)) return text;
+    const StatusParts parts = Split(text);
+    QString folders = parts.folders;
+    for (const QString& shorter : ShorterFolders(parts.folders)) {
+        folders = shorter;
+        if (fits(parts.head + folders + parts.name + parts.reason)) return parts.head + folders + parts.name + parts.reason;
+    }
+    const QString kept = parts.head + folders + parts.name;
+    if (fits(kept)) {
+        const int room = width - metrics.horizontalAdvance(kept);
+        return kept + metrics.elidedText(parts.reason, Qt::ElideRight, room);
+    }
+    // A name too long by itself keeps its start and its extension.
+    const QString before = parts.head + folders;
+    const int room = width - metrics.horizontalAdvance(before);
+    if (!parts.name.isEmpty() && room >= metrics.horizontalAdvance(kEllipsis))
+        return before + metrics.elidedText(parts.name, Qt::ElideMiddle, room);
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+class StatusElider : public QObject {
 public:
-    explicit MiddleElider(QLabel* label) : QObject(label), label_(label) {}
+    explicit StatusElider(QLabel* label) : QObject(label), label_(label) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched != label_ || e->type() != QEvent::Paint) return false;
-        const QRect box = label_->contentsRect();
         const QString text = label_->text();
-        const QString shown = label_->fontMetrics().elidedText(text, Qt::ElideMiddle, box.width());
+        const QString shown = StatusLineShown(label_);
         // Set while painting, as the label tells no one of a new text.
         const QString tip = shown == text ? QString() : text;
         if (label_->toolTip() != tip) label_->setToolTip(tip);
         if (shown == text) return false;
         QPainter painter(label_);
-        label_->style()->drawItemText(&painter, box, int(label_->alignment()), label_->palette(),
+        label_->style()->drawItemText(&painter, label_->contentsRect(), int(label_->alignment()), label_->palette(),
                                       label_->isEnabled(), shown, label_->foregroundRole());
         return true;
     }
@@ -36,5 +154,10 @@ private:
 
 void ElideInMiddle(QLabel* label)
 {
-    label->installEventFilter(new MiddleElider(label));
+    label->installEventFilter(new StatusElider(label));
+}
+
+QString StatusLineShown(const QLabel* label)
+{
+    return ShortenedForWidth(label->text(), label->fontMetrics(), label->contentsRect().width());
 }

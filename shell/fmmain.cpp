@@ -7,6 +7,7 @@
 #include "game/helpers.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
+#include "platform/layoutfonts.h"
 #include "platform/statusline.h"
 #include "shell/fmhelp.h"
 #include "shell/fmopt.h"
@@ -105,6 +106,7 @@ TformMain::TformMain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TformMain>())
 {
     ui->setupUi(this);
+    UseLayoutFonts(this);
     pnlTop = ui->pnlTop;
     pnlBot = ui->pnlBot;
     lblInfo = ui->lblInfo;

@@ -4,6 +4,7 @@
 
 #include "shell/fmmain.h"
 #include "platform/formactivation.h"
+#include "platform/layoutfonts.h"
 #include "platform/rpcommon.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@ TformOptions::TformOptions(QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TformOptions>())
 {
     ui->setupUi(this);
+    UseLayoutFonts(this);
     // A layout sets only the size of a top-level window; its place is ours.
     move(266, 187);
     FormActivation::Install();

@@ -275,7 +275,7 @@ TEST_F(Launcher, Layout)
         if (auto* l = qobject_cast<QLabel*>(p.widget)) {
             EXPECT_EQ(l->text(), p.caption);
         }
-        EXPECT_EQ(p.widget->font().pixelSize(), p.pixels);
+        EXPECT_EQ(QFontInfo(p.widget->font()).pixelSize(), p.pixels);
         EXPECT_EQ(p.widget->font().bold(), p.bold);
     }
     EXPECT_TRUE(formMain->lblSeasV->alignment() & Qt::AlignRight);

@@ -1,18 +1,26 @@
 // What the user sees on the screen, rendered offscreen with the real
-// widgets: every label's lines inside its box and clear of its siblings,
-// list lines as tall as their font and columns inside the lists, at every
-// enlargement step; the status lines; the pages after a View that failed;
-// and the windows' keys, focus and plain texts.
+// widgets: in every window at its designed size, every label's lines inside
+// its box and clear of its siblings, every button's, tab's and menu's
+// caption inside its box and every widget inside its parent, in the faces
+// that stand for the layouts'; in the viewer, labels, lists and tabs at
+// every enlargement step; the status lines; the pages after a View that
+// failed; and the windows' keys, focus and plain texts.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -35,11 +43,18 @@
 #include "game/keplist.h"
 #include "platform/application.h"
 #include "platform/layoutfonts.h"
+#include "platform/statusline.h"
+#include "shell/fmhelp.h"
 #include "shell/fmmain.h"
+#include "shell/fmopt.h"
+#include "shell/fmreport.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
+#include "ui_fmcolors.h"
+#include "ui_fmreport.h"
 #include "ui_fmviewer.h"
+#include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
 
@@ -103,10 +118,11 @@ void ExpectLabelShown(const QLabel* label, const std::string& where)
     const int lines = LineCount(label);
     const int height = metrics.ascent() + metrics.descent() + (lines - 1) * metrics.lineSpacing();
     EXPECT_LE(height, box.height()) << Name(label) << " " << where << ": " << lines << " lines below its box";
-    if (label->objectName() != "lblInfo" && !label->wordWrap())
+    if (label->objectName() != "lblInfo" && !label->wordWrap()) {
         for (const QString& line : label->text().split('\n'))
             EXPECT_LE(metrics.horizontalAdvance(line), box.width())
                 << Name(label) << " " << where << ": text beyond its box: " << line.toStdString();
+    }
 
     const QRect ink = InkRect(label);
     const QObjectList& siblings = label->parentWidget()->children();
@@ -136,12 +152,111 @@ void ExpectListShown(const QListWidget* list, const std::string& where)
     }
 }
 
+// A caption as it is drawn: an "&" marks the next letter and is not drawn.
+QString Drawn(const QString& caption)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        drawn += caption[i];
+    }
+    return drawn;
+}
+
+// A button's caption inside the room its style leaves for text, a pixel
+// clear of the bevel at either side: a caption that touches the bevel reads
+// as cut.
+void ExpectButtonShown(const QAbstractButton* button, const std::string& where)
+{
+    if (button->text().isEmpty()) return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    QStyle::SubElement room = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button)) room = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<const QRadioButton*>(button)) room = QStyle::SE_RadioButtonContents;
+    if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+        if (push->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+        if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+    }
+    const QRect box = button->style()->subElementRect(room, &option, button);
+    const QFontMetrics metrics(button->font());
+    const QString caption = Drawn(button->text());
+    EXPECT_LE(metrics.horizontalAdvance(caption) + 2, box.width())
+        << Name(button) << " " << where << ": \"" << caption.toStdString() << "\" wider than its button";
+    EXPECT_LE(metrics.ascent() + metrics.descent(), box.height())
+        << Name(button) << " " << where << ": \"" << caption.toStdString() << "\" taller than its button";
+}
+
+// Every tab's caption inside its tab, and every tab inside what shows the
+// bar: none behind the bar's scroll buttons.
+void ExpectTabsShown(const QTabBar* bar, const std::string& where)
+{
+    const QFontMetrics metrics(bar->font());
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    const QRect shown = bar->parentWidget()->rect();
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        const QString caption = Drawn(bar->tabText(i));
+        EXPECT_LE(metrics.horizontalAdvance(caption) + space, tab.width())
+            << Name(bar->parentWidget()) << " " << where << ": tab \"" << caption.toStdString() << "\" cut";
+        EXPECT_LE(metrics.ascent() + metrics.descent(), tab.height())
+            << Name(bar->parentWidget()) << " " << where << ": tab \"" << caption.toStdString() << "\" too low";
+        EXPECT_TRUE(shown.contains(tab.translated(bar->pos())))
+            << Name(bar->parentWidget()) << " " << where << ": tab \"" << caption.toStdString() << "\" out of sight";
+    }
+}
+
+// Every menu of a menu bar with room for its caption.
+void ExpectMenusShown(const QMenuBar* bar, const std::string& where)
+{
+    const QFontMetrics metrics(bar->font());
+    for (QAction* action : bar->actions()) {
+        const QString caption = Drawn(action->text());
+        const QRect item = bar->actionGeometry(action);
+        EXPECT_LE(metrics.horizontalAdvance(caption), item.width())
+            << Name(bar->window()) << " " << where << ": menu \"" << caption.toStdString() << "\" cut";
+        EXPECT_TRUE(bar->rect().contains(item))
+            << Name(bar->window()) << " " << where << ": menu \"" << caption.toStdString() << "\" out of sight";
+    }
+}
+
+// What a window shows of its own: not the widgets of a dialog it owns,
+// which is a window of its own.
+template <typename T>
+QList<T*> Shown(const QWidget* window)
+{
+    QList<T*> shown;
+    for (T* w : window->findChildren<T*>())
+        if (w->window() == window && w->isVisibleTo(window)) shown.append(w);
+    return shown;
+}
+
+// What every enlargement step still shows whole: every label, list and tab.
+void ExpectTextShown(const QWidget* window, const std::string& where)
+{
+    for (const QLabel* label : Shown<QLabel>(window)) ExpectLabelShown(label, where);
+    for (const QListWidget* list : Shown<QListWidget>(window)) ExpectListShown(list, where);
+    for (const QTabBar* bar : Shown<QTabBar>(window)) ExpectTabsShown(bar, where);
+}
+
+// At the designed size, every caption as well, and every widget inside its
+// parent: a panel, page control or memo laid out to fill the window ends at
+// the window's edges. (Enlarged, the period buttons keep their size while
+// their captions follow the pages' font, and shrunk, the window ends before
+// the bottom row of buttons, which keeps its size and place.)
 void ExpectWindowShown(const QWidget* window, const std::string& where)
 {
-    for (const QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible()) ExpectLabelShown(label, where);
-    for (const QListWidget* list : window->findChildren<QListWidget*>())
-        if (list->isVisible()) ExpectListShown(list, where);
+    ExpectTextShown(window, where);
+    for (const QAbstractButton* button : Shown<QAbstractButton>(window)) ExpectButtonShown(button, where);
+    for (const QMenuBar* bar : Shown<QMenuBar>(window)) ExpectMenusShown(bar, where);
+    for (const QGroupBox* group : Shown<QGroupBox>(window))
+        EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(Drawn(group->title())), group->contentsRect().width())
+            << Name(group) << " " << where << ": title wider than its box";
+    for (const QWidget* w : Shown<QWidget>(window))
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << Name(w) << " " << where << ": beyond " << Name(w->parentWidget());
 }
 
 // Every line of a memo without scrolling, none wider than the memo.
@@ -219,10 +334,11 @@ TEST_F(OnScreen, EveryPageAndThePlayerWindowFitAtEveryScale)
         Ui::TformViewer& u = *viewer->ui;
         ASSERT_GT(u.lbVroster->count(), 0);
         auto checkAll = [&](const std::string& scale) {
+            const auto expectShown = scale == "normal size" ? ExpectWindowShown : ExpectTextShown;
             for (int page = 0; page < u.pageControl->count(); ++page) {
                 u.pageControl->setCurrentIndex(page);
                 Settle();
-                ExpectWindowShown(viewer, scale + ", page " + u.pageControl->tabText(page).toStdString());
+                expectShown(viewer, scale + ", page " + u.pageControl->tabText(page).toStdString());
             }
             // A goalie shows the most lines: statistics and goalie rows for
             // game, season and career.
@@ -230,7 +346,7 @@ TEST_F(OnScreen, EveryPageAndThePlayerWindowFitAtEveryScale)
                 player->ShowPlayer(team, uni);
                 Settle();
                 const std::string where = scale + ", player " + uni;
-                ExpectWindowShown(player, where);
+                expectShown(player, where);
                 ExpectMemoWhole(player->memoStats, where);
             }
             player->hide();
@@ -253,6 +369,68 @@ TEST_F(OnScreen, EveryPageAndThePlayerWindowFitAtEveryScale)
     });
 }
 
+// Each window as it first shows and in the states that change its
+// captions: the report window in edit mode and scrolled, the viewer paused.
+TEST_F(OnScreen, EveryCaptionOfEveryWindowFitsAtTheDesignedSize)
+{
+    for (const char* help : {"hsetup.rtf", "hviewer.rtf"})
+        start.Write(help, ReadFile(fs::path(FENWOLD_SOURCE_DIR) / "data" / help));
+    TformOptions options;
+    TformHelp help;
+    TformColors colors;
+    TformReport report;
+    report.baseFontSize = 10;
+    report.fontName = "Lucida Sans Typewriter";
+    report.backColor = 0x00FFFFFF;
+    report.lineCount = 99999;
+    report.pageCount = 2;
+    report.lines = std::make_unique<std::vector<std::string>>(std::vector<std::string>{"Hello", "<page>", "World"});
+    Ui::TformReport& r = *report.ui;
+
+    const struct {
+        const char* name;
+        QWidget* window;
+        std::function<void()> show;  // shows the window in the state named
+    } cases[] = {
+        {"launcher", formMain, [] { formMain->show(); }},
+        {"options", &options, [&] { options.show(); }},
+        {"setup help", &help, [&] { help.ShowHelpFile("hsetup.rtf"); }},
+        {"viewer help", &help, [&] { help.ShowHelpFile("hviewer.rtf"); }},
+        {"colours and their sample page", &colors, [&] {
+             colors.ShowSample();
+             colors.show();
+         }},
+        {"report", &report, [&] { report.show(); }},
+        {"report, edit mode", &report, [&] {
+             report.show();
+             QTest::mouseClick(r.btnEdit, Qt::LeftButton);
+             ASSERT_EQ(r.btnEdit->text(), "&Done");
+         }},
+        {"report, scrolled", &report, [&] {
+             QTest::mouseClick(r.btnEdit, Qt::LeftButton);
+             ASSERT_EQ(r.btnEdit->text(), "&Edit");
+             r.scrollVert->setValue(99);
+             ASSERT_EQ(r.labelLines->text(), "Line 100 of 99999");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        Settle();
+        ExpectWindowShown(c.window, c.name);
+    }
+    for (const auto& c : cases) c.window->hide();
+
+    ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        viewer->btnPauseClick();
+        ASSERT_EQ(viewer->ui->btnPause->text(), "Resume");
+        Settle();
+        ExpectWindowShown(viewer, "paused");
+        viewer->btnPauseClick();
+    });
+}
+
 TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
 {
     ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
@@ -271,13 +449,46 @@ TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
     });
 }
 
-TEST_F(OnScreen, LayoutFontsAreTheFixedFaceAtTheLayoutsPixels)
+// "Lucida Sans Typewriter" is drawn in Liberation Mono, "MS Sans Serif" and
+// "Arial" in Liberation Sans, in every window, at the layouts' pixels.
+TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
 {
-    Ui::TformViewer& u = *viewer->ui;
     EXPECT_EQ(LayoutFixedFamily(), "Liberation Mono");
-    EXPECT_EQ(QFontInfo(u.lblBoardTmInfo->font()).family(), "Liberation Mono");
-    EXPECT_EQ(QFontInfo(u.lblBoardTmInfo->font()).pixelSize(), 11);
-    EXPECT_EQ(QFontInfo(u.lblBoardHscore->font()).pixelSize(), 24);
+    EXPECT_EQ(LayoutSansFamily(), "Liberation Sans");
+    TformOptions options;
+    TformColors colors;
+    Ui::TformViewer& u = *viewer->ui;
+    const struct {
+        QWidget* widget;
+        const char* family;
+        int pixels;
+        bool bold;
+    } cases[] = {
+        {u.lblBoardTmInfo, "Liberation Mono", 11, false},
+        {u.lblBoardHscore, "Liberation Mono", 24, true},
+        {u.lblBoardLastPlay, "Liberation Sans", 11, false},
+        {u.btnHelp, "Liberation Sans", 11, false},
+        {u.btnPlus, "Liberation Sans", 13, false},
+        {u.btn1st, "Liberation Sans", 11, false},
+        {player->btnDone, "Liberation Sans", 11, true},
+        {player->memoPlays, "Liberation Sans", 11, false},
+        {player->memoStats, "Liberation Mono", 10, true},  // a pixel less: twelve lines fit
+        {colors.ui->btnVisBack, "Liberation Sans", 11, false},
+        {colors.ui->btnOk, "Liberation Sans", 16, true},
+        {colors.ui->lblVsample, "Liberation Mono", 11, true},
+        {formMain->btnView, "Liberation Sans", 16, true},
+        {formMain->lblSeasV, "Liberation Sans", 13, false},
+        {formMain->btnBrowseGame, "Liberation Sans", 11, false},
+        {formMain->pgMain->tabBar(), "Liberation Sans", 13, false},
+        {formMain->lblInfo, "Liberation Sans", 11, false},
+        {&options, "Liberation Sans", 11, false},
+    };
+    for (const auto& c : cases) {
+        const QFontInfo shown(c.widget->font());
+        EXPECT_EQ(shown.family(), c.family) << Name(c.widget);
+        EXPECT_EQ(shown.pixelSize(), c.pixels) << Name(c.widget);
+        EXPECT_EQ(shown.bold(), c.bold) << Name(c.widget);
+    }
 }
 
 TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
@@ -296,32 +507,93 @@ TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
 
 // ---- status lines
 
-TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndShortenInTheMiddle)
+// Whether the line, as it paints itself, draws `text`: as a plain label
+// of the same look in the same place draws it.
+bool Draws(const QLabel* line, const QString& text)
 {
-    const QString longName = "/" + QString("very-long-folder/").repeated(12) + "todays-game.xml";
-    struct Case {
-        QLabel* line;
-        int end;  // the first pixel the line must leave free
+    QLabel plain(line->parentWidget());
+    plain.setGeometry(line->geometry());
+    plain.setFont(line->font());
+    plain.setPalette(line->palette());
+    plain.setAlignment(line->alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(text);
+    return const_cast<QLabel*>(line)->grab().toImage() == plain.grab().toImage();
+}
+
+struct StatusCase {
+    const char* name;
+    QString text;
+    // What may be shown of it when it is too long: the words before the
+    // path and the path with whole folders left out at the ellipsis.
+    QString pattern;
+    QString least;  // the shortest that keeps the file's name, or empty
+    QString root;  // kept before the ellipsis where it fits, or empty
+    QString reason;  // follows the name where it fits, or empty
+};
+
+TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
+{
+    const QString folders = "/" + QString("very-long-folder/").repeated(12);
+    const QString site = "http://scores.example.org/";
+    const QString url = site + QString("season-folder/").repeated(12) + "todays-game.xml";
+    const QString missing = " (No such file or directory)";
+    const QString refused = " (Connection refused)";
+    const StatusCase texts[] = {
+        {"a path and a reason", "Could not load: " + folders + "todays-game.xml" + missing,
+         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml( \(No.*)?)",
+         "Could not load: …/todays-game.xml", "/very-long-folder/", missing},
+        {"a path", folders + "todays-game.xml", R"((/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)",
+         "…/todays-game.xml", "/very-long-folder/", ""},
+        {"a URL", url, R"((http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml)", "…/todays-game.xml",
+         site, ""},
+        {"a URL and a reason", "Could not load: " + url + refused,
+         R"(Could not load: (http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml( \(Con.*)?)",
+         "Could not load: …/todays-game.xml", site, refused},
+        {"a file of the start folder and a reason", "Could not load: today.xml" + missing,
+         R"(Could not load: today\.xml( \(No.*)?)", "Could not load: today.xml", "", missing},
+        {"a text that fits", "Could not load: today.xml", "", "", "", ""},
     };
     formMain->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(formMain));
-    const Case cases[] = {
+    const struct {
+        QLabel* line;
+        int end;  // the first pixel the line must leave free
+    } lines[] = {
         {viewer->ui->lblInfo, viewer->ui->btnHelp->x()},
         {formMain->lblInfo, formMain->pnlBot->contentsRect().right() + 1},
     };
-    for (const Case& c : cases) {
-        EXPECT_LE(c.line->geometry().right(), c.end - 1) << Name(c.line->window());
-        c.line->setText(longName);
-        c.line->grab();  // painted as on the screen
-        EXPECT_EQ(c.line->text(), longName);
-        EXPECT_EQ(c.line->toolTip(), longName);
-        const QString shown = c.line->fontMetrics().elidedText(longName, Qt::ElideMiddle, c.line->contentsRect().width());
-        EXPECT_TRUE(shown.startsWith("/very-long-folder") && shown.contains(QChar(0x2026))) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith("todays-game.xml")) << shown.toStdString();
-
-        c.line->setText("short.xml");
-        c.line->grab();
-        EXPECT_EQ(c.line->toolTip(), "");
+    for (const auto& l : lines) {
+        const std::string window = Name(l.line->window());
+        EXPECT_LE(l.line->geometry().right(), l.end - 1) << window;
+        const QFontMetrics metrics(l.line->font());
+        const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= l.line->contentsRect().width(); };
+        for (const StatusCase& c : texts) {
+            SCOPED_TRACE(window + ", " + c.name);
+            l.line->setText(c.text);
+            const QString shown = StatusLineShown(l.line);
+            EXPECT_TRUE(Draws(l.line, shown)) << shown.toStdString();
+            EXPECT_EQ(l.line->text(), c.text);
+            if (fits(c.text)) {
+                EXPECT_EQ(shown, c.text);
+                EXPECT_EQ(l.line->toolTip(), "");
+                continue;
+            }
+            EXPECT_EQ(l.line->toolTip(), c.text);
+            EXPECT_TRUE(fits(shown)) << shown.toStdString();
+            EXPECT_TRUE(QRegularExpression("^" + c.pattern + "$").match(shown).hasMatch()) << shown.toStdString();
+            // The folders go first, the root of the path with the last of
+            // them, and the reason only then.
+            const QString withRoot = QString(c.least).replace(QChar(0x2026), c.root + QChar(0x2026));
+            if (!c.root.isEmpty() && fits(withRoot + c.reason)) {
+                EXPECT_TRUE(shown.contains(c.root + QChar(0x2026))) << shown.toStdString();
+            }
+            if (fits(c.least + c.reason)) {
+                EXPECT_TRUE(shown.endsWith(c.reason)) << shown.toStdString();
+            } else {
+                EXPECT_TRUE(shown.startsWith(c.least)) << shown.toStdString();
+            }
+        }
     }
     formMain->hide();
 }
@@ -364,6 +636,9 @@ TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
         EXPECT_EQ(u.lbPlays->count(), 0);
         EXPECT_FALSE(player->isVisible());
         EXPECT_EQ(Status(), "Could not load: " + name + QString::fromUtf8(c.reason));
+        const QString shown = StatusLineShown(u.lblInfo);
+        EXPECT_TRUE(shown.startsWith("Could not load: " + name)) << shown.toStdString();
+        EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
 
         // The scorer's program writes the game: the next tick shows it.
         std::error_code ec;
@@ -386,6 +661,26 @@ INSTANTIATE_TEST_SUITE_P(
                    " (Is a directory)"},
         FailedView{"missing", [](TempStartDir&) {}, " (No such file or directory)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A game named with its folders, at the viewer's designed size: the line
+// shows what failed and which file, the tooltip the folders and the reason.
+TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndTheFilesName)
+{
+    const fs::path folder = start.path() / "lacrosse" / "season-2024" / "week-12" / "saturday";
+    fs::create_directories(folder);
+    const QString path = QString::fromStdString((folder / "todays-game.xml").string());
+    Ui::TformViewer& u = *viewer->ui;
+    CapturedBoxes boxes;  // the first missing game of a run is told in a box
+    ViewGame(viewer, path, [&] {
+        const QString whole = "Could not load: " + path + " (No such file or directory)";
+        ASSERT_EQ(Status(), whole);
+        const QString shown = StatusLineShown(u.lblInfo);
+        EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("/todays-game.xml")) << shown.toStdString();
+        EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
+        EXPECT_EQ(u.lblInfo->toolTip(), whole);
+    });
+}
 
 TEST_F(OnScreen, AnUnreadableGameSaysWhy)
 {

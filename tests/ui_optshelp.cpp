@@ -71,7 +71,7 @@ TEST_F(Windows, OptionsLayout)
     EXPECT_EQ(formOptions->pos(), QPoint(266, 187));
     EXPECT_EQ(formOptions->size(), QSize(870, 640));
     formOptions->ensurePolished();
-    EXPECT_EQ(formOptions->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(formOptions->font()).pixelSize(), 11);
 }
 
 TEST_F(Windows, OptionsFirstTimeKeepsItsLayoutPlace)

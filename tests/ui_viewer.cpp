@@ -3,7 +3,6 @@
 // settings, the missing-file report, pause and resume.
 #include <gtest/gtest.h>
 
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -556,8 +555,8 @@ TEST_F(ViewerTest, ShowGameOpensOnTheSummaryPageWithPeriodCaptions)
     });
 }
 
-// The layout's places and fonts: the fixed-pitch and sans families of the
-// system at the pixel sizes the layout gives.
+// The layout's places and fonts: the fixed-pitch and sans faces standing
+// for the layout's at the pixel sizes the layout gives.
 TEST_F(ViewerTest, LayoutPlacesAndFonts)
 {
     EXPECT_EQ(viewer->size(), QSize(640, 480));
@@ -571,7 +570,7 @@ TEST_F(ViewerTest, LayoutPlacesAndFonts)
     for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(viewer->ui->pageControl->tabText(i), captions[i]);
 
     const QString fixed = LayoutFixedFamily();
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString sans = LayoutSansFamily();
     struct Case {
         QWidget* widget;
         QRect place;
