@@ -4,8 +4,9 @@
 
 #include "game/helpers.h"
 #include "platform/application.h"
-#include "platform/win1252.h"
+#include "platform/layoutfonts.h"
 #include "platform/rpcommon.h"
+#include "platform/win1252.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -119,30 +119,13 @@ QColor ToQColor(uint32_t c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-// The Windows font names of the layouts and reports stand for the
-// system's own fonts.
+// The Windows font names of the reports stand for the faces the layouts'
+// fonts stand for.
 QString SystemFamily(const QString& family)
 {
-    if (family == QLatin1String("Lucida Sans Typewriter"))
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    if (family == QLatin1String("MS Sans Serif") || family == QLatin1String("Arial"))
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (family == QLatin1String("Lucida Sans Typewriter")) return LayoutFixedFamily();
+    if (family == QLatin1String("MS Sans Serif") || family == QLatin1String("Arial")) return LayoutSansFamily();
     return family;
-}
-
-// The layout gives font sizes in pixels, in the size field.
-void UseSystemFonts(QWidget* root)
-{
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (QWidget* w : widgets) {
-        if (!w->testAttribute(Qt::WA_SetFont)) continue;
-        QFont f = w->font();
-        const int pixels = f.pointSize() > 0 ? f.pointSize() : 11;
-        f.setFamily(SystemFamily(f.family()));
-        f.setPixelSize(pixels);
-        w->setFont(f);
-    }
 }
 
 // Points to pixels on a canvas of ppi pixels per inch, rounded as the
@@ -176,7 +159,7 @@ TformReport::TformReport(QWidget* parent) : QWidget(parent), ui(new Ui::TformRep
     move(192, 10);
     // The rendering measures the top panel before the window is first shown.
     layout()->activate();
-    UseSystemFonts(this);
+    UseLayoutFonts(this);
 
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -457,6 +457,7 @@ TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
     EXPECT_EQ(LayoutSansFamily(), "Liberation Sans");
     TformOptions options;
     TformColors colors;
+    TformReport report;
     Ui::TformViewer& u = *viewer->ui;
     const struct {
         QWidget* widget;
@@ -482,6 +483,9 @@ TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
         {formMain->pgMain->tabBar(), "Liberation Sans", 13, false},
         {formMain->lblInfo, "Liberation Sans", 11, false},
         {&options, "Liberation Sans", 11, false},
+        {report.ui->btnPrint, "Liberation Sans", 11, false},
+        {report.ui->labelFilename, "Liberation Sans", 11, false},
+        {report.ui->memoEdit, "Liberation Mono", 11, false},
     };
     for (const auto& c : cases) {
         const QFontInfo shown(c.widget->font());
