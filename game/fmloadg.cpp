@@ -103,6 +103,36 @@ void TformLoadGame::ResetLoadState()
     visTimeoutsLeft = 3;
     homeTimeoutsLeft = 3;
     periodClock = "15:00";
+    ReleasePlayItems();
+}
+
+void TformLoadGame::ReleasePlayItems()
+{
+    // The items go back last added first, so that the next load, taking
+    // blocks last released first, gets them in the order this one added
+    // them: a play's entry and text side by side, and a smaller game on the
+    // first pages of a larger one. Released list by list, the blocks of a
+    // size both lists use came back in turns of whole lists, and after a
+    // few larger games a game's items lay spread over four times the pages.
+    int left[PlayPeriods];
+    size_t entries = 0;
+    for (int p = 0; p < PlayPeriods; ++p) entries += static_cast<size_t>(left[p] = periodPlays[p].count);
+    int text = playTexts.count - 1;
+    if (entries == playOrder.size()) {
+        for (size_t k = playOrder.size(); k-- > 0;) {
+            const int p = playOrder[k] & ~PlayHasText;
+            if (p >= PlayPeriods || left[p] == 0) break;
+            void* entry = periodPlays[p].items[--left[p]];
+            // Its texts were added before it, the last of them at its index.
+            const int first = playOrder[k] & PlayHasText ? static_cast<PlayEntry*>(entry)->textIndex : text + 1;
+            KepItemFree(entry);
+            for (; text >= first && text >= 0; --text) KepItemFree(playTexts.items[text]);
+        }
+        // Whatever the order did not reach is released as the lists hold it.
+        for (int p = 0; p < PlayPeriods; ++p) periodPlays[p].count = left[p];
+        playTexts.count = text + 1;
+    }
+    playOrder.clear();
     KepListFree(playTexts);
     for (KepList& list : periodPlays) KepListFree(list);
 }
@@ -589,6 +619,7 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
 {
     // Plays of a period number the lists do not have are dropped whole.
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
+    const int textsBefore = textCount;
     PlayEntry entry{};
     entry.kind = 'p';
     entry.clock[0] = '-';
@@ -646,11 +677,13 @@ void TformLoadGame::ReadPlay(TickXMLp& parser)
         }
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
+    playOrder.push_back(static_cast<uint8_t>(periodNumber | (textCount != textsBefore ? PlayHasText : 0)));
 }
 
 void TformLoadGame::ReadComment(TickXMLp& parser)
 {
     if (periodNumber < 0 || periodNumber >= PlayPeriods) return;
+    const int textsBefore = textCount;
     PlayEntry entry{};
     entry.kind = 'c';
     CopyField(entry.clock, "-");
@@ -658,6 +691,7 @@ void TformLoadGame::ReadComment(TickXMLp& parser)
         if (name == "text") AddPlayText(entry, {}, value);
     });
     KepListAdd(periodPlays[periodNumber], &entry, sizeof entry);
+    playOrder.push_back(static_cast<uint8_t>(periodNumber | (textCount != textsBefore ? PlayHasText : 0)));
 }
 
 void TformLoadGame::ReadScore(TickXMLp& parser)

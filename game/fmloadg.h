@@ -3,6 +3,7 @@
 // the play lists below. One instance for the run, never shown.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "game/gamerecord.h"
@@ -75,6 +76,11 @@ private:
     // Writes the work copy from readBuffer while the same bytes are parsed
     // (declared after it, so that a write in hand ends before it goes).
     ReplacingWriter workCopy;
+    // The period of each play list entry in the order they were added, with
+    // PlayHasText set when texts were added just before it.
+    std::vector<uint8_t> playOrder;
+    static constexpr uint8_t PlayHasText = 0x80;
+    void ReleasePlayItems();
     bool ParseGameText(std::string_view text);
 
     enum class Element {

@@ -378,7 +378,13 @@ void KepListInitDefault(KepList& list)
 
 void KepListFree(KepList& list)
 {
-    for (int i = 0; i < list.count; ++i) ItemRelease(list.items[i]);
+    // Each item's header is read to release it, a whole load after it was
+    // last touched: fetched a few items ahead.
+    constexpr int Ahead = 8;
+    for (int i = 0; i < list.count; ++i) {
+        if (i + Ahead < list.count) __builtin_prefetch(HeaderOf(list.items[i + Ahead]), 1);
+        ItemRelease(list.items[i]);
+    }
     std::free(list.items);
     KepListInitDefault(list);
 }
@@ -447,11 +453,20 @@ void* KepItemAlloc(size_t size)
     if (size <= PoolLargest && poolRole == RoleOwner) {
         const int c = ClassOf(size);
         if (char* b = pool.free[c]) {
-            pool.free[c] = LinkOf(b);
+            char* next = LinkOf(b);
+            pool.free[c] = next;
+            // The next block of the list was last touched when it was freed,
+            // a whole load ago: fetched now, it is there when it is taken.
+            if (next) __builtin_prefetch(next, 1);
             return StartItem(b, size, static_cast<uint32_t>(c + 1));
         }
     }
     return ItemAllocFromChunkOrHeap(size);
+}
+
+void KepItemFree(void* item)
+{
+    ItemRelease(item);
 }
 
 void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)

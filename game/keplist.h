@@ -42,6 +42,9 @@ void KepListSort(KepList& list);
 // Internal to KepListAdd.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
+// Releases one item of a list whose items its owner releases in an order of
+// its own; the owner then sets the list's count to 0 and calls KepListFree.
+void KepItemFree(void* item);
 // Small items come from a pool of blocks of a few sizes (keplist.cpp): the
 // bytes its chunks hold.
 size_t KepItemPoolBytes();

@@ -414,6 +414,34 @@ TEST_F(GameLoaderTest, EveryPlayItemIsReleasedWhateverTextsEachPlayHas)
     }
 }
 
+TEST_F(GameLoaderTest, AfterALargerGameTheItemsOfASmallerOneLieAsCloseTogether)
+{
+    // The pages a game's play items lie on, against the fewest that their
+    // blocks would fill packed one after another.
+    auto spread = [] {
+        std::set<uintptr_t> pages;
+        size_t bytes = 0;
+        auto add = [&](const KepList& list, auto sizeOf) {
+            for (int i = 0; i < list.count; ++i) {
+                pages.insert(reinterpret_cast<uintptr_t>(list.items[i]) >> 12);
+                bytes += (sizeOf(list.items[i]) + 16 + 15) / 16 * 16;
+            }
+        };
+        for (const KepList& list : formLoadGame->periodPlays) add(list, [](void*) { return sizeof(PlayEntry); });
+        add(formLoadGame->playTexts, [](void* item) { return std::strlen(static_cast<const char*>(item)) + 1; });
+        return double(pages.size()) / double((bytes + 4095) / 4096);
+    };
+    const std::string small = largegame::Make(1), larger = largegame::Make(1, 4);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(LoadText(larger));
+        ASSERT_TRUE(LoadText(small));
+        ASSERT_TRUE(LoadText(small));
+        // Released list by list, the items came to lie on four times the
+        // pages after a few rounds.
+        EXPECT_LE(spread(), 1.6) << "round " << round;
+    }
+}
+
 TEST_F(GameLoaderTest, UnicodeAndNumericReferencesArriveAsWindows1252)
 {
     // A UTF-8 file and a file written on Windows mean the same bytes.
