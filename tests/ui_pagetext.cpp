@@ -141,8 +141,9 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
             EXPECT_EQ(list.currentRow(), -1);
             // A list of rows of one size is not told of a changed row that
             // leaves the layout as it was.
-            if (!oneSize)
+            if (!oneSize) {
                 EXPECT_EQ(changed.size(), step.changedRows);
+            }
             int insertedRows = 0, removedRows = 0;
             for (const auto& args : inserted)
                 insertedRows += args[2].toInt() - args[1].toInt() + 1;
