@@ -94,8 +94,10 @@ void UseLayoutFonts(QWidget* root)
 int ListLineHeight(const QWidget* list)
 {
     const int fixed = list->property("itemHeight").toInt();
+    if (fixed <= 0) return 0;
+    const QVariant fitted = list->property("rowHeight");
     const QFontMetrics metrics(list->font());
-    return fixed > 0 ? std::max(fixed, metrics.ascent() + metrics.descent()) : 0;
+    return std::max(fitted.isValid() ? fitted.toInt() : fixed, metrics.ascent() + metrics.descent());
 }
 
 QSize FixedLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -28,9 +28,9 @@ QString LayoutSansFamily();
 void UseLayoutFonts(QWidget* root);
 
 // The height of a list line: the list's fixed item height (its "itemHeight"
-// property), so that a two-line list 28 pixels high shows both lines, but
-// never less than the list font's ascent and descent: at the larger steps
-// a point more of font grows faster than a tenth more of line.
+// property), so that a two-line list 28 pixels high shows both lines, or the
+// row height a step of size fitted the list's rows to (its "rowHeight"
+// property); but never less than the list font's ascent and descent.
 int ListLineHeight(const QWidget* list);
 
 class FixedLineDelegate : public QStyledItemDelegate {

@@ -436,12 +436,14 @@ TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
     ViewGame(viewer, QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
         Ui::TformViewer& u = *viewer->ui;
         const double board = u.lblBoardTmInfo->font().pointSizeF();
-        const double list = u.lbVroster->font().pointSizeF();
+        // A list whose rows have room for a point more (the roster's have
+        // not: ui_scalerows.cpp).
+        const double list = u.lbPlays->font().pointSizeF();
         const double memo = player->memoStats->font().pointSizeF();
         ASSERT_GT(board, 0);
         QTest::mouseClick(u.btnPlus, Qt::LeftButton);
         EXPECT_DOUBLE_EQ(u.lblBoardTmInfo->font().pointSizeF(), board + 1);
-        EXPECT_DOUBLE_EQ(u.lbVroster->font().pointSizeF(), list + 1);
+        EXPECT_DOUBLE_EQ(u.lbPlays->font().pointSizeF(), list + 1);
         EXPECT_DOUBLE_EQ(player->memoStats->font().pointSizeF(), memo + 1);
         QTest::mouseClick(u.btnMinus, Qt::LeftButton);
         QTest::mouseClick(u.btnMinus, Qt::LeftButton);

@@ -262,7 +262,9 @@ TEST_F(ViewerCommands, PlusEnlargesTheViewerOneStepAtTheScreensTopLeft)
         // A heading and the list under it.
         EXPECT_EQ(u.lblSummaryVroster->geometry(), QRect(357, 176, 312, 15));
         EXPECT_EQ(u.lbVroster->geometry(), QRect(360, 191, 309, 161));
-        EXPECT_EQ(PixelSize(u.lbVroster), 12);
+        // Its twelve rows leave 13 pixels a row: a point more of text would
+        // need 14, so the text grows less, and stays at 11 pixels.
+        EXPECT_EQ(PixelSize(u.lbVroster), 11);
         // The list without a heading.
         EXPECT_EQ(u.lbPlays->geometry(), QRect(8, 35, 669, 317));
 
@@ -305,7 +307,9 @@ TEST_F(ViewerCommands, MinusShrinksOnceBelowTheDesignedSizeThenStops)
         EXPECT_EQ(u.lbVroster->property("itemHeight").toInt(), 12);  // 11 + 1
         u.pageControl->setCurrentWidget(u.tbSummary);
         QApplication::processEvents();
-        EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(), 12);
+        // The list still shows its twelve rows: 11 pixels each in its 133,
+        // as much as its smaller text needs.
+        EXPECT_EQ(u.lbVroster->visualItemRect(u.lbVroster->item(0)).height(), 11);
 
         // The smallest step: nothing changes.
         const QRect label = u.lblSummaryVroster->geometry();

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -69,6 +70,38 @@ void AddToFontSize(QWidget* w, int step)
     else
         f.setPointSizeF(f.pointSizeF() + step);
     w->setFont(f);
+}
+
+// What a list with fixed rows keeps for its steps: the rows it shows at the
+// designed size, and the font size the steps give (the size shown may be
+// less).
+const char kDesignedRows[] = "designedRows";
+const char kStepFontSize[] = "stepFontSize";
+
+int LineOf(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent();
+}
+
+// A point more of font grows faster than a tenth more of list, and the
+// truncated sizes of the way down leave some lists lower than designed: the
+// rows the steps give (the item height, or the font's line where that is
+// taller) would show fewer lines than the designed size, and cut the last
+// of a list that showed all of its own ("Team totals" under the goalies).
+// So a row is no taller than lets the list show its designed rows, and the
+// list's text is the largest, up to the steps' size, that fits the row.
+void FitRows(QListWidget* list)
+{
+    QFont font = list->font();
+    font.setPointSizeF(list->property(kStepFontSize).toDouble());
+    const int row = std::min(std::max(list->property("itemHeight").toInt(), LineOf(font)),
+                             list->contentsRect().height() / list->property(kDesignedRows).toInt());
+    // Text is drawn at whole pixels, and a quarter point is a third of one
+    // on a 96-dpi screen: no size that fits is passed over.
+    while (LineOf(font) > row && font.pointSizeF() > 1) font.setPointSizeF(font.pointSizeF() - 0.25);
+    list->setFont(font);
+    list->setProperty("rowHeight", row);
 }
 
 // A list line back in the Windows-1252 bytes it was built from.
@@ -411,18 +444,27 @@ void TformViewer::ScaleMemo(QWidget* control, int step, float factor)
 
 void TformViewer::ScaleListBox(QListWidget* list, int step, float factor, QWidget* heading)
 {
+    const QVariant itemHeight = list->property("itemHeight");
+    // Before its first step a list has its designed size: the rows it shows
+    // there are what every size at least as tall must show too.
+    if (itemHeight.isValid() && !list->property(kDesignedRows).isValid())
+        list->setProperty(kDesignedRows, std::max(1, list->contentsRect().height() / itemHeight.toInt()));
+
     const QRect g = list->geometry();
     const int top = heading ? heading->y() + heading->height() : Scaled(g.y(), factor);
     list->setGeometry(Scaled(g.x(), factor), top, Scaled(g.width(), factor), Scaled(g.height(), factor));
-    AddToFontSize(list, step);
-
-    const QVariant itemHeight = list->property("itemHeight");
-    if (itemHeight.isValid()) {
-        int height = Scaled(itemHeight.toInt(), factor);
-        if (step < 0) ++height;
-        list->setProperty("itemHeight", height);
-        // The lines' heights come from the property; the list measures them
-        // again only when told to.
-        list->doItemsLayout();
+    if (!itemHeight.isValid()) {
+        AddToFontSize(list, step);
+        return;
     }
+
+    int height = Scaled(itemHeight.toInt(), factor);
+    if (step < 0) ++height;
+    list->setProperty("itemHeight", height);
+    const QVariant fontSize = list->property(kStepFontSize);
+    list->setProperty(kStepFontSize, (fontSize.isValid() ? fontSize.toDouble() : list->font().pointSizeF()) + step);
+    FitRows(list);
+    // The lines' heights come from the properties; the list measures them
+    // again only when told to.
+    list->doItemsLayout();
 }

@@ -1,0 +1,162 @@
+// The viewer's lists at every size "+" and "-" give: a list at least as tall
+// as at its designed size shows at least the whole rows it showed there, in
+// text no smaller than there; no row is lower than its font; and the
+// goalies' "Team totals" line is whole at every size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/startdir.h"
+#include "support/viewgame.h"
+#include "ui_fmviewer.h"
+#include "viewer/fmviewer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct PageList {
+    const char* name;
+    QListWidget* list;
+    QWidget* page;
+};
+
+std::vector<PageList> Lists(Ui::TformViewer& u)
+{
+    return {
+        {"visitor roster", u.lbVroster, u.tbSummary},
+        {"home roster", u.lbHroster, u.tbSummary},
+        {"summary", u.lbSummary, u.tbStats},
+        {"scoring", u.lbScoringSummary, u.tbScorePen},
+        {"visitor penalties", u.lbVpens, u.tbScorePen},
+        {"home penalties", u.lbHpens, u.tbScorePen},
+        {"team summary", u.lbTeamSummary, u.tbTeam},
+        {"score by period", u.lbTeamGoals, u.tbTeam},
+        {"shots by period", u.lbTeamShots, u.tbTeam},
+        {"ground balls by period", u.lbTeamGbs, u.tbTeam},
+        {"extra-man opportunities", u.lbTeamPps, u.tbTeam},
+        {"penalties by period", u.lbTeamPens, u.tbTeam},
+        {"home players", u.lbStatsHstats, u.tbHstats},
+        {"home goalies", u.lbStatsHgoalie, u.tbHstats},
+        {"visitor players", u.lbStatsVstats, u.tbVstats},
+        {"visitor goalies", u.lbStatsVgoalie, u.tbVstats},
+        {"plays", u.lbPlays, u.tbPlays},
+    };
+}
+
+// What a list shows on its page.
+struct Shown {
+    int height = 0;  // of the room for rows
+    int whole = 0;  // rows inside that room
+    int row = 0;
+    int font = 0;  // ascent and descent
+};
+
+Shown OnItsPage(Ui::TformViewer& u, const PageList& l)
+{
+    u.pageControl->setCurrentWidget(l.page);
+    QApplication::processEvents();
+    const QListWidget* list = l.list;
+    const QRect view = list->viewport()->rect();
+    Shown s;
+    s.height = view.height();
+    for (int i = 0; i < list->count(); ++i)
+        if (view.contains(list->visualItemRect(list->item(i)))) ++s.whole;
+    if (list->count() > 0) s.row = list->visualItemRect(list->item(0)).height();
+    const QFontMetrics metrics(list->font());
+    s.font = metrics.ascent() + metrics.descent();
+    return s;
+}
+
+class ScaleRows : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        UseStartFolder(start.path());
+        viewer = new TformViewer;
+        formViewer = viewer;
+        viewer->timerMonitor.stop();
+    }
+
+    void TearDown() override
+    {
+        formViewer = nullptr;
+        delete viewer;
+    }
+
+    TempStartDir start;
+    TformViewer* viewer = nullptr;
+};
+
+// The walks: up to the largest size a 1920 x 1080 screen holds and back
+// down to the smallest, and "-" from the designed size. Truncating to whole
+// pixels makes the way down pass other sizes than the way up: on it the
+// goalie lists are shorter than designed at the designed step.
+TEST_P(ScaleRows, EveryListShowsItsDesignedRowsWholeAndEveryRowItsFont)
+{
+    start.Write("game.xml", ReadFile(fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml"));
+    ViewGame(viewer, QString::fromStdString((start.path() / "game.xml").string()), [&] {
+        Ui::TformViewer& u = *viewer->ui;
+        const std::vector<PageList> lists = Lists(u);
+        std::vector<Shown> designed;
+        for (const PageList& l : lists) designed.push_back(OnItsPage(u, l));
+        for (size_t i = 0; i < lists.size(); ++i) ASSERT_GT(designed[i].whole, 0) << lists[i].name;
+        // The visitor's two goalies and their totals, the last line, whole.
+        const QListWidget* goalies = u.lbStatsVgoalie;
+        ASSERT_EQ(goalies->count(), 3);
+        ASSERT_TRUE(goalies->item(2)->text().trimmed().startsWith("Team totals"));
+        const auto totalsWhole = [&] {
+            u.pageControl->setCurrentWidget(u.tbVstats);
+            QApplication::processEvents();
+            return goalies->viewport()->rect().contains(goalies->visualItemRect(goalies->item(2)));
+        };
+        ASSERT_TRUE(totalsWhole());
+
+        std::string walk;
+        for (const char* step = GetParam(); *step; ++step) {
+            QTest::mouseClick(*step == '+' ? u.btnPlus : u.btnMinus, Qt::LeftButton);
+            walk += *step;
+            ASSERT_LE(viewer->width(), 1920);
+            ASSERT_LE(viewer->height(), 1080);
+            const std::string where = walk + " (scale step " + std::to_string(viewer->scaleSteps) + ")";
+            for (size_t i = 0; i < lists.size(); ++i) {
+                const PageList& l = lists[i];
+                SCOPED_TRACE(std::string(l.name) + ", " + where);
+                const Shown s = OnItsPage(u, l);
+                EXPECT_GE(s.row, s.font) << "rows lower than their font";
+                if (s.height < designed[i].height) continue;
+                EXPECT_GE(s.whole, designed[i].whole) << s.height << " pixels of rows " << s.row << " high";
+                // The rows fit by a smaller text, never one below the
+                // designed size's.
+                EXPECT_GE(s.font, designed[i].font);
+            }
+            // The goalies' totals at every size, also where the list is
+            // lower than designed.
+            EXPECT_TRUE(totalsWhole()) << where << ": \"Team totals\" cut in " << goalies->viewport()->height()
+                                       << " pixels";
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, ScaleRows, ::testing::Values("++++++++---------", "-+"));
+
+}  // namespace
