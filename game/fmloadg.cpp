@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,7 @@ TformLoadGame::~TformLoadGame()
 bool TformLoadGame::LoadGameFile(const std::string& path)
 {
     loaded = false;
+    tooLarge = false;
     ResetGame(ResetAll);
     fileName = path;
     if (!PathExists(path.c_str())) return false;
@@ -53,11 +55,15 @@ bool TformLoadGame::LoadGameFile(const std::string& path)
     // bytes, however the scorer's program rewrites the file meanwhile.
     FileBytes& text = readBuffer;
     FileIdentity game;
-    if (!ReadFileBytes(path, text, &game)) return false;
+    if (!ReadFileBytes(path, text, &game)) {
+        tooLarge = errno == EFBIG;
+        return false;
+    }
     // The copy is kept for whoever looks into the start folder; the bytes
     // just read are parsed whether or not it could be written, since a
     // folder that cannot be written (read-only media) would otherwise leave
-    // every game unreadable. It is written while the bytes are parsed, and
+    // every game unreadable, or show the earlier game whose copy it could
+    // not remove either. It is written while the bytes are parsed, and
     // is in place when the load returns, as it would be written first; the
     // last line's end that the parser wants is added before the writer
     // starts, as its bytes stay untouched until it is done.

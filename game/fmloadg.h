@@ -58,6 +58,8 @@ public:
     int homeTimeoutsLeft = 3;
     std::string periodClock;
     bool loaded = false;
+    // The last LoadGameFile refused the file as larger than InputFileMaxBytes.
+    bool tooLarge = false;
     int officialCount = 0;
     int playerIndex = 0;
     int teamIndex = 0;

@@ -14,24 +14,32 @@
 namespace {
 
 // Reads to the end of fd into bytes, growing the buffer when the file grew
-// since its length was taken; two bytes of room stay free after the end.
+// since its length was taken; two bytes of room stay free after the end. A
+// file that grows past InputFileMaxBytes is read no further: EFBIG.
 bool ReadToEnd(int fd, FileBytes& bytes)
 {
+    // One byte past the limit tells that the file is too large.
+    constexpr size_t most = InputFileMaxBytes + 1;
     for (;;) {
         if (bytes.size + 2 >= bytes.room) {
-            const size_t room = bytes.room + bytes.room / 2 + 4096;
+            const size_t room = std::min(bytes.room + bytes.room / 2 + 4096, most + 2);
             auto grown = std::make_unique_for_overwrite<char[]>(room);
             if (bytes.size) std::memcpy(grown.get(), bytes.data.get(), bytes.size);
             bytes.data = std::move(grown);
             bytes.room = room;
         }
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, bytes.room - 2 - bytes.size);
+        const size_t want = std::min(bytes.room - 2, most) - bytes.size;
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return true;
         bytes.size += static_cast<size_t>(n);
+        if (bytes.size > InputFileMaxBytes) {
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
@@ -50,13 +58,26 @@ bool WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
+std::string InputTooLargeText()
+{
+    return "larger than " + std::to_string(InputFileMaxBytes / (1024 * 1024)) + " MB";
+}
+
 bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity)
 {
     bytes.size = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
+    // Only a regular file: a pipe or a device may never end.
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        ok = false;
+    } else if (ok && static_cast<uint64_t>(st.st_size) > InputFileMaxBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
     if (ok) {
         if (identity) *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
         // One byte more than the length, so that a read that fills it tells
@@ -70,8 +91,12 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* iden
         }
         ok = ReadToEnd(fd, bytes);
     }
+    const int why = errno;
     ::close(fd);
-    if (!ok) bytes.size = 0;
+    if (!ok) {
+        bytes.size = 0;
+        errno = why;
+    }
     return ok;
 }
 
@@ -209,7 +234,11 @@ void EndLastLine(FileBytes& bytes)
 std::string ReadTextLines(const std::string& path)
 {
     FileBytes bytes;
-    if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Cannot open file " + path);
+    if (!ReadFileBytes(path, bytes)) {
+        std::string message = "Cannot open file " + path;
+        if (errno == EFBIG) message += " (" + InputTooLargeText() + ")";
+        throw std::runtime_error(message);
+    }
     std::string text(bytes.View());
     ToTextLines(text);
     return text;

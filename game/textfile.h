@@ -16,6 +16,15 @@ struct FileIdentity {
     uint64_t inode = 0;
 };
 
+// The largest file read as a game, season or career file, locally or over
+// http: a hundred times the largest real game. Whatever is larger (a film
+// named by mistake, a server that never stops sending) is refused before it
+// fills the memory or the disk.
+constexpr size_t InputFileMaxBytes = 64 * 1024 * 1024;
+
+// Why such a file was refused: "larger than 64 MB".
+std::string InputTooLargeText();
+
 // A file's bytes as read, in a buffer that no one filled before the read.
 struct FileBytes {
     std::unique_ptr<char[]> data;
@@ -29,7 +38,9 @@ struct FileBytes {
 // more. A buffer that has that room already is read into again, so a
 // reader of the same file every few seconds does not ask the heap for a
 // large block each time, unless it is four times too large. False when it
-// cannot be opened or read; bytes are then empty.
+// cannot be opened or read; bytes are then empty. A file larger than
+// InputFileMaxBytes is not read at all, and one that grows past it while it
+// is read is read no further: false, with errno EFBIG.
 bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity = nullptr);
 
 // True when path names the file of identity.
@@ -39,7 +50,10 @@ bool IsSameFile(const std::string& path, const FileIdentity& identity);
 // that is still being written back is never cut short and rewritten, and
 // a reader sees a whole file or none, never a part. False when the new file
 // could not be written or not renamed into place; the file that was at path
-// is gone then too.
+// is gone then too, where the folder lets it be removed. In a folder that
+// does not (read-only media, a folder the program may not write to) it stays
+// as it was, with the bytes of an earlier write: only the false tells that
+// it does not hold these.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // WriteFileReplacing on a thread of its own, so that whoever has the bytes
@@ -87,5 +101,6 @@ void ToTextLines(std::string& text);
 void EndLastLine(FileBytes& bytes);
 
 // The whole file as text lines (ReadFileBytes, then ToTextLines). A file
-// that cannot be read throws std::runtime_error("Cannot open file <path>").
+// that cannot be read throws std::runtime_error("Cannot open file <path>"),
+// one that is too large "Cannot open file <path> (larger than 64 MB)".
 std::string ReadTextLines(const std::string& path);

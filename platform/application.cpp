@@ -3,6 +3,7 @@
 #include "platform/win1252.h"
 
 #include <QMessageBox>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -34,6 +35,11 @@ void ShowBox(BoxKind kind, const QString& text)
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void IgnoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -31,6 +31,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Makes a write past a file-size limit (ulimit -f) fail with EFBIG, which
+// the writers take for a full disk, instead of ending the program with
+// SIGXFSZ. The program's main does it before anything else.
+void IgnoreFileSizeLimitSignal();
+
 // The plain message box: text, an OK button, title "Game Viewer".
 void ShowMessage(const QString& text);
 

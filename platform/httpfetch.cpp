@@ -14,6 +14,9 @@ namespace {
 
 const char kNoSecure[] = "HTTP Secure Socket is not supported";
 
+// What the client may hold of a body that the file has not taken yet.
+constexpr qint64 kReadAhead = 1024 * 1024;
+
 bool IsRedirect(int status)
 {
     return (status >= 300 && status <= 303) || status == 307 || status == 308;
@@ -40,8 +43,15 @@ QString TransportMessage(QNetworkReply::NetworkError err, const QString& fallbac
     }
 }
 
+QString TooLargeMessage(qint64 maxBodyBytes, const QUrl& url)
+{
+    return QString("Response larger than %1 MB: %2")
+        .arg(QString::number(maxBodyBytes / (1024.0 * 1024.0)), url.toDisplayString());
+}
+
 // One request and its response; the body goes to bodyFile as it arrives.
-Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString& bodyFile, int timeoutMs)
+Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString& bodyFile, int timeoutMs,
+                     qint64 maxBodyBytes)
 {
     Exchange ex;
     QNetworkRequest request(url);
@@ -49,16 +59,34 @@ Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString&
     // file and a redirect away from plain http can be refused.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = nam.get(request);
+    // Qt reads ahead of the handler below without bound unless told: a
+    // server that sends without end would fill the memory before the limit
+    // is seen.
+    reply->setReadBufferSize(kReadAhead);
 
     QFile body(bodyFile);
     qint64 received = 0;
     QString localError;
     bool timedOut = false;
+    bool tooLarge = false;
 
+    auto refuseAsTooLarge = [&] {
+        tooLarge = true;
+        localError = TooLargeMessage(maxBodyBytes, url);
+        reply->abort();
+    };
+    auto announcedTooLarge = [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (localError.isEmpty() && length.isValid() && length.toLongLong() > maxBodyBytes) refuseAsTooLarge();
+    };
     // The file is created when a response is there to fill it, so a failed
     // connection leaves the previous body alone.
     auto take = [&] {
         if (!localError.isEmpty()) return;
+        if (reply->bytesAvailable() > maxBodyBytes - received) {
+            refuseAsTooLarge();
+            return;
+        }
         if (!body.isOpen() && !body.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             localError = "Cannot write " + bodyFile + ": " + body.errorString();
             reply->abort();
@@ -77,7 +105,10 @@ Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString&
     idle.setSingleShot(true);
     QEventLoop loop;
     QObject::connect(&idle, &QTimer::timeout, reply, [&] { timedOut = true; reply->abort(); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, [&] { idle.start(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, [&] {
+        idle.start();
+        announcedTooLarge();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { idle.start(); take(); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start(timeoutMs);
@@ -94,6 +125,8 @@ Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString&
     const QNetworkReply::NetworkError err = reply->error();
     if (ex.status > 0) take();
     body.close();
+    // What arrived of a body that was refused is no part of any file.
+    if (tooLarge) QFile::remove(bodyFile);
 
     // Qt flags error statuses (404, 500) as errors too; those are answers.
     // Only a failure below http, or no status at all, is a transport error.
@@ -118,7 +151,7 @@ Exchange RequestOnce(QNetworkAccessManager& nam, const QUrl& url, const QString&
 
 }  // namespace
 
-Result Get(const QString& url, const QString& bodyFile, int timeoutMs)
+Result Get(const QString& url, const QString& bodyFile, int timeoutMs, qint64 maxBodyBytes)
 {
     if (url.isEmpty()) return {0, "Empty URL"};
     if (url.startsWith("https", Qt::CaseInsensitive)) return {0, kNoSecure};
@@ -129,7 +162,7 @@ Result Get(const QString& url, const QString& bodyFile, int timeoutMs)
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     for (int hops = 0;; ++hops) {
-        const Exchange ex = RequestOnce(nam, current, bodyFile, timeoutMs);
+        const Exchange ex = RequestOnce(nam, current, bodyFile, timeoutMs, maxBodyBytes);
         if (!ex.error.isEmpty()) return {ex.status, ex.error};
         if (!IsRedirect(ex.status) || ex.location.isEmpty()) return {ex.status, {}};
         if (hops == kMaxRedirects) return {ex.status, "Too many redirects: " + url};

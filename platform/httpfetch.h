@@ -5,6 +5,8 @@
 // body of an error page. Whether a status means success is the caller's call.
 #include <QString>
 
+#include <limits>
+
 namespace httpfetch {
 
 // An inactivity limit: the lookup, the connection and every wait for data
@@ -13,6 +15,9 @@ constexpr int kDefaultTimeoutMs = 30000;
 
 // Redirects followed before the fetch is given up as a loop.
 constexpr int kMaxRedirects = 10;
+
+// No limit on the size of a body.
+constexpr qint64 kUnlimitedBody = std::numeric_limits<qint64>::max();
 
 struct Result {
     int status = 0;  // status of the final response; 0 when none arrived
@@ -27,6 +32,11 @@ struct Result {
 // that is empty or not http) the result carries a message for the caller to
 // raise; bodyFile then holds whatever arrived, or is left alone when no
 // response came. An "https" URL is refused before anything is sent.
-Result Get(const QString& url, const QString& bodyFile, int timeoutMs = kDefaultTimeoutMs);
+// A body of more than maxBodyBytes, or one whose Content-Length says so, is
+// a transport failure too ("Response larger than 64 MB: <url>"): the
+// connection is closed at once and bodyFile is removed, so that a server
+// that never stops sending fills neither the memory nor the disk.
+Result Get(const QString& url, const QString& bodyFile, int timeoutMs = kDefaultTimeoutMs,
+           qint64 maxBodyBytes = kUnlimitedBody);
 
 }  // namespace httpfetch

@@ -18,12 +18,16 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "game/fmloadg.h"
 #include "game/gameops.h"
 #include "game/keplist.h"
 #include "game/runpaths.h"
+#include "game/textfile.h"
 #include "bench/largegame.h"
+#include "support/iocount.h"
 
 namespace fs = std::filesystem;
 
@@ -340,6 +344,102 @@ TEST_F(GameLoaderTest, ViewingTheWorkFileItselfStillLoads)
     std::ofstream((dir / "7.xml").string()) << "<lcgame><venue visname=\"Self\"/></lcgame>";
     EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "7.xml").string()));
     EXPECT_STREQ(g.teams[0].name, "Self");
+}
+
+// Where nothing can be written (read-only media, a folder of another user)
+// the earlier work copy cannot even be removed: it stays, the write says it
+// failed, and the game shown is the one just read, not that copy.
+TEST_F(GameLoaderTest, InAFolderThatCannotBeWrittenTheEarlierCopyStaysAndTheNewGameShows)
+{
+    ASSERT_TRUE(LoadBody("<venue visname=\"Old\"/>"));
+    const std::string old = ReadFile(dir / "7.xml");
+    std::ofstream((dir / "game.xml").string(), std::ios::binary) << "<lcgame><venue visname=\"New\"/></lcgame>";
+    // Root writes into any folder, so the test takes another user's rights
+    // for the while (every thread's, the work copy's writer included).
+    struct Unwritable {
+        const fs::path& folder;
+        bool asOther = false;
+        explicit Unwritable(const fs::path& f) : folder(f)
+        {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            asOther = ::geteuid() == 0 && ::seteuid(65534) == 0;
+        }
+        ~Unwritable()
+        {
+            if (asOther) {
+                EXPECT_EQ(::seteuid(0), 0);
+            }
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+    };
+    {
+        const Unwritable guard(dir);
+        if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0) {
+            GTEST_SKIP() << "this user writes into any folder";
+        }
+        EXPECT_FALSE(WriteFileReplacing((dir / "7.xml").string(), "other bytes"));
+        EXPECT_EQ(ReadFile(dir / "7.xml"), old);
+        EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+    }
+    EXPECT_STREQ(g.teams[0].name, "New");
+    EXPECT_EQ(ReadFile(dir / "7.xml"), old);
+    EXPECT_FALSE(fs::exists(dir / "7.xml.part"));
+}
+
+// ---- files far larger than any game
+
+// A file of that size that takes no room on the disk: zeros to whoever reads
+// it.
+void MakeSparseFile(const fs::path& file, uintmax_t size)
+{
+    std::ofstream(file, std::ios::binary).close();
+    fs::resize_file(file, size);
+}
+
+TEST_F(GameLoaderTest, AFileLargerThanAnyGameIsNeitherReadNorCopied)
+{
+    const fs::path big = dir / "movie.mkv";
+    for (const uintmax_t size : {uintmax_t{InputFileMaxBytes} + 1, uintmax_t{4} << 30}) {
+        SCOPED_TRACE(size);
+        MakeSparseFile(big, size);
+        const iocount::Bytes before = iocount::Now();
+        EXPECT_FALSE(formLoadGame->LoadGameFile(big.string()));
+        const iocount::Bytes after = iocount::Now();
+        EXPECT_TRUE(formLoadGame->tooLarge);
+        EXPECT_FALSE(fs::exists(dir / "7.xml"));
+        EXPECT_FALSE(fs::exists(dir / "7.xml.part"));
+        if (before.known) {
+            EXPECT_LT(after.read - before.read, 64u * 1024);
+            EXPECT_LT(after.written - before.written, 64u * 1024);
+        }
+    }
+}
+
+TEST_F(GameLoaderTest, AGameThatGrowsPastTheLimitIsRefusedAndItsEarlierCopyKept)
+{
+    ASSERT_TRUE(LoadBody("<venue visname=\"Small\"/>"));
+    EXPECT_FALSE(formLoadGame->tooLarge);
+    fs::resize_file(dir / "game.xml", InputFileMaxBytes + 1);
+    EXPECT_FALSE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+    EXPECT_TRUE(formLoadGame->tooLarge);
+    EXPECT_STREQ(g.teams[0].name, "Visitor             ");
+    ASSERT_LT(fs::file_size(dir / "7.xml"), 1024u);
+    EXPECT_EQ(ReadFile(dir / "7.xml"), "<lcgame><venue visname=\"Small\"/></lcgame>");
+
+    ASSERT_TRUE(LoadBody("<venue visname=\"Again\"/>"));
+    EXPECT_FALSE(formLoadGame->tooLarge);
+}
+
+TEST_F(GameLoaderTest, AGameOfExactlyTheLimitIsReadCopiedAndShown)
+{
+    // The sample, then zeros up to the limit: the text ends at the first.
+    std::ofstream((dir / "game.xml").string(), std::ios::binary) << ReadFile(FENWOLD_SOURCE_DIR "/data/samples/lcgame.xml");
+    fs::resize_file(dir / "game.xml", InputFileMaxBytes);
+    EXPECT_TRUE(formLoadGame->LoadGameFile((dir / "game.xml").string()));
+    EXPECT_FALSE(formLoadGame->tooLarge);
+    EXPECT_STREQ(g.teams[0].name, "Harrowgate Hawks");
+    EXPECT_EQ(fs::file_size(dir / "7.xml"), InputFileMaxBytes);
 }
 
 TEST_F(GameLoaderTest, OnlyTheClosedRootCountsAsComplete)

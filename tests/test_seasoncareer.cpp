@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "game/gamerecord.h"
 #include "game/helpers.h"
 #include "game/runpaths.h"
+#include "game/textfile.h"
 #include "game/valueforms.h"
+#include "support/iocount.h"
 
 namespace fs = std::filesystem;
 
@@ -665,6 +668,45 @@ TEST_F(CareerTest, CutShortMissingAndUnreadableFiles)
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_EQ(KepListCount(CareerLists[1]), 0);
+}
+
+// A file far larger than any season or career file is refused as a file
+// that cannot be read is, with the reason, and without a byte of it read.
+TEST(SeasonAndCareer, AFileLargerThanAnyIsRefusedUnreadAfterEmptyingTheList)
+{
+    TempDir dir;
+    TformLoadSeason season;
+    TformLoadCareer career;
+    const std::string seas = dir.Write("s.xml", Seas("<player name=\"Pat Quorl\" gp=\"3\"></player>"));
+    const std::string car = dir.Write("c.xml", Car("<player name=\"Pat Quorl\"><stats year=\"TOTAL\" gp=\"3\"></stats></player>"));
+    const std::string big = dir.Write("movie.mkv", "");
+    fs::resize_file(big, InputFileMaxBytes + 1);  // sparse: no room taken on the disk
+
+    struct Case {
+        const char* what;
+        std::function<void()> loadGood, loadBig;
+        const KepList& list;
+    } cases[] = {
+        {"season", [&] { season.LoadSeason(1, seas); }, [&] { season.LoadSeason(1, big); }, SeasonLists[1]},
+        {"career", [&] { career.LoadCareer(1, car); }, [&] { career.LoadCareer(1, big); }, CareerLists[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.loadGood();
+        ASSERT_EQ(KepListCount(c.list), 1);
+        const iocount::Bytes before = iocount::Now();
+        try {
+            c.loadBig();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + big + " (larger than 64 MB)");
+        }
+        const iocount::Bytes after = iocount::Now();
+        EXPECT_EQ(KepListCount(c.list), 0);
+        if (before.known) {
+            EXPECT_LT(after.read - before.read, 64u * 1024);
+        }
+    }
 }
 
 TEST_F(CareerTest, PlayerNotInFileLeavesResultUntouched)

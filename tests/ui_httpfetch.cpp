@@ -165,6 +165,45 @@ TEST_F(HttpFetch, BodyCutShortIsAnErrorAndKeepsWhatArrived)
     EXPECT_EQ(Body(), "<lcgame><team");
 }
 
+TEST_F(HttpFetch, ABodyPastTheLimitIsCutOffAndRemoved)
+{
+    constexpr qint64 limit = 1024 * 1024;
+    // Far more than the limit: a client that read on to the end would take
+    // it all, one that stops leaves most of it unsent.
+    constexpr size_t flood = 512 * limit;
+    server_.Set("/endless", testhttp::Flood(flood));
+    server_.Set("/announced", testhttp::Flood(flood, 100ull << 30));
+    server_.Set("/exact", testhttp::Flood(limit, limit));
+    server_.Set("/exact-unannounced", testhttp::Flood(limit));
+    server_.Set("/to-endless", testhttp::Redirect(302, "/endless"));
+
+    struct Case {
+        std::string path;
+        std::string refusedAt;  // the path the error names, or empty
+    } cases[] = {
+        {"/endless", "/endless"},
+        {"/announced", "/announced"},
+        {"/to-endless", "/endless"},
+        {"/exact", ""},
+        {"/exact-unannounced", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteBody("earlier body");
+        const httpfetch::Result r = httpfetch::Get(server_.Url(c.path), body_, httpfetch::kDefaultTimeoutMs, limit);
+        if (!c.refusedAt.empty()) {
+            EXPECT_EQ(r.error.toStdString(), "Response larger than 1 MB: " + server_.Url(c.refusedAt).toStdString());
+            EXPECT_FALSE(fs::exists(body_.toStdString()));
+        } else {
+            EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(fs::file_size(body_.toStdString()), static_cast<uintmax_t>(limit));
+        }
+    }
+    EXPECT_LT(server_.Sent("/endless"), flood / 4);
+    EXPECT_LT(server_.Sent("/announced"), flood / 4);
+}
+
 TEST_F(HttpFetch, UnwritableBodyFileIsAnError)
 {
     server_.Set("/ok.xml", testhttp::Ok("data"));

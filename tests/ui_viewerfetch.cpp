@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/textfile.h"
 #include "platform/application.h"
 #include "shell/fmmain.h"
 #include "shell/startup.h"
@@ -175,6 +176,38 @@ TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
         EXPECT_TRUE(fetchOk);
     }
     // Neither handler ran, so no "Could not load: " either.
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+// A server that never stops sending, or announces more than any game file
+// holds: the fetch gives up at the limit, as at any transport failure, and
+// leaves no file of it behind.
+TEST_F(ViewerFetch, ABodyLargerThanAnyGameIsRefusedAndRemoved)
+{
+    const size_t flood = 4 * InputFileMaxBytes;
+    server.Set("/endless.xml", testhttp::Flood(flood));
+    server.Set("/huge.xml", testhttp::Flood(flood, 100ull << 30));
+    server.Set("/game.xml", testhttp::Ok("<lcgame/>"));
+    CapturedBoxes boxes;
+    for (const std::string path : {"/endless.xml", "/huge.xml"}) {
+        SCOPED_TRACE(path);
+        const QString url = server.Url(path);
+        dir.Write("seas.xml", "earlier season");
+        try {
+            viewer->FetchUrl(url, "seas.xml", true);
+            ADD_FAILURE() << "no error raised";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Response larger than 64 MB: " + url.toStdString());
+        }
+        EXPECT_FALSE(dir.Exists("body.htm"));
+        EXPECT_EQ(Read("seas.xml"), "earlier season");
+        EXPECT_LT(server.Sent(path), flood / 2);
+        ExpectStatusLines(url);
+        ExpectIdle();
+
+        Fetch(server.Url("/game.xml"), "game.xml", false);
+        EXPECT_TRUE(fetchOk);
+    }
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/fmloadg.h"
 #include "game/helpers.h"
+#include "game/textfile.h"
 #include "platform/application.h"
 #include "platform/formactivation.h"
 #include "platform/rpcommon.h"
@@ -54,10 +55,12 @@ bool IsExistingFile(const QString& name)
     return !name.isEmpty() && std::filesystem::is_regular_file(FilePath(name), ec);
 }
 
-// Why a file could not be loaded, as the system words it (" (Permission
-// denied)"), or nothing when it could be read but held no whole game.
+// Why the game file could not be loaded: too large to be read, or as the
+// system words it (" (Permission denied)"), or nothing when it could be read
+// but held no whole game.
 QString LoadFailureReason(const QString& name)
 {
+    if (formLoadGame->tooLarge) return " (" + QString::fromStdString(InputTooLargeText()) + ")";
     const std::string path = FilePath(name);
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);

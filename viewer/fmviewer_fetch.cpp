@@ -3,6 +3,7 @@
 // on success, into its local name, which the loaders then read like any file.
 #include "viewer/fmviewer.h"
 
+#include "game/textfile.h"
 #include "platform/application.h"
 #include "platform/httpfetch.h"
 #include "ui_fmviewer.h"
@@ -59,7 +60,8 @@ bool TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
     fetchReportFailure = reportFailure;
     fetchOk = false;
 
-    const httpfetch::Result result = httpfetch::Get(url, kBodyFile);
+    const httpfetch::Result result =
+        httpfetch::Get(url, kBodyFile, httpfetch::kDefaultTimeoutMs, InputFileMaxBytes);
     if (!result.transportOk()) throw std::runtime_error(result.error.toUtf8().toStdString());
     if (result.status < 299)
         httpXmlSuccess();

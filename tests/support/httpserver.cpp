@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -106,6 +108,15 @@ Reply CutShort(std::string body)
     return r;
 }
 
+Reply Flood(size_t bytes, uint64_t announced)
+{
+    Reply r;
+    r.kind = Reply::Kind::Flood;
+    r.floodBytes = bytes;
+    r.announced = announced;
+    return r;
+}
+
 Reply Delayed(Reply reply, int delayMs)
 {
     reply.delayMs = delayMs;
@@ -157,6 +168,13 @@ int Server::Hits(const std::string& path) const
     std::lock_guard lock(mutex_);
     const auto it = hits_.find(path);
     return it == hits_.end() ? 0 : it->second;
+}
+
+uint64_t Server::Sent(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = sent_.find(path);
+    return it == sent_.end() ? 0 : it->second;
 }
 
 void Server::Release(const std::string& path)
@@ -239,6 +257,12 @@ void Server::Serve(int fd)
         return;
     }
 
+    if (reply.kind == Reply::Kind::Flood) {
+        SendFlood(fd, target, reply);
+        close(fd);
+        return;
+    }
+
     const size_t promised = reply.body.size() + (reply.kind == Reply::Kind::CutShort ? 100 : 0);
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
     head += "Content-Type: text/xml\r\n";
@@ -256,6 +280,29 @@ void Server::Serve(int fd)
         }
     }
     close(fd);
+}
+
+void Server::SendFlood(int fd, const std::string& target, const Reply& reply)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+    if (reply.announced) head += "Content-Length: " + std::to_string(reply.announced) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (!SendAll(fd, head)) return;
+    const std::string filler(64 * 1024, 'x');
+    size_t left = reply.floodBytes;
+    while (left > 0 && !stop_) {
+        // Waits in short steps, so that a client that stops reading cannot
+        // hold the server past its end.
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        if (p.revents & (POLLERR | POLLHUP)) return;
+        const ssize_t n = send(fd, filler.data(), std::min(left, filler.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return;
+        left -= static_cast<size_t>(n);
+        std::lock_guard lock(mutex_);
+        sent_[target] += static_cast<uint64_t>(n);
+    }
 }
 
 }  // namespace testhttp

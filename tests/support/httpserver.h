@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,13 +30,16 @@ namespace testhttp {
 struct Reply {
     enum class Kind { Answer,
                       Stall,
-                      CutShort };
+                      CutShort,
+                      Flood };
     Kind kind = Kind::Answer;
     int status = 200;
     std::string body;
     std::string location;  // sent as the Location header when not empty
     int delayMs = 0;  // wait before answering (a slow server)
     bool held = false;  // wait for Server::Release before answering
+    size_t floodBytes = 0;  // Flood: filler bytes sent at most
+    uint64_t announced = 0;  // Flood: the Content-Length sent; none when 0
 };
 
 Reply Ok(std::string body);
@@ -44,6 +49,12 @@ Reply Redirect(int status, std::string location);
 Reply Stall();
 // Promises more bytes in Content-Length than it sends, then closes.
 Reply CutShort(std::string body);
+// A 200 whose body is filler sent as fast as the client takes it, bytes of
+// it at most (a server that never stops, bounded so that a client that
+// never stops reading still ends), or less when the client leaves first.
+// Announces a Content-Length of announced when that is not 0, else none
+// (the body then ends when the connection does).
+Reply Flood(size_t bytes, uint64_t announced = 0);
 // The same reply after a pause.
 Reply Delayed(Reply reply, int delayMs);
 // The same reply once the test calls Server::Release for its path: a slow
@@ -66,6 +77,8 @@ public:
     QString Url(const std::string& path) const;
     // Requests seen for path so far (counted when the request is read).
     int Hits(const std::string& path) const;
+    // Body bytes sent for path so far, over all its requests.
+    uint64_t Sent(const std::string& path) const;
     // Lets the held replies of path go, those waiting and those to come.
     void Release(const std::string& path);
     // Connections taken so far, a client's own retries included; at
@@ -78,6 +91,7 @@ public:
 private:
     void AcceptLoop(int lifetimeSeconds);
     void Serve(int fd);
+    void SendFlood(int fd, const std::string& target, const Reply& reply);
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -86,6 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::map<std::string, int> hits_;
+    std::map<std::string, uint64_t> sent_;
     std::map<std::string, bool> released_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
