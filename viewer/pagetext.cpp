@@ -60,6 +60,10 @@ bool Shows(const QString& shown, const char* bytes, size_t n)
     return shown == DecodeBytes(bytes, n);
 }
 
+// Rows taken from a list in one removal: a block moves its rows within
+// itself, a few dozen thousand pointers, and the view is told of each block.
+constexpr int kRemovedRows = 256;
+
 // How many rows the list shows whole at the size it has now: its rows are
 // of one height, the height it lays its first row out at.
 int WholeRows(const QListWidget* list)
@@ -103,9 +107,14 @@ void ShowLines(QListWidget* list, const pages::List& lines)
 {
     const int wanted = static_cast<int>(lines.lines.size());
     const bool sameRows = list->count() == wanted;
-    // Surplus rows go from the end, in one step.
-    if (list->count() > wanted)
-        list->model()->removeRows(wanted, list->count() - wanted);
+    // Surplus rows go from the end, a bounded block at a time: the list's
+    // model takes a removal's rows out one by one at its first row, each
+    // take moving every row behind it, so one removal of them all would cost
+    // the square of their number.
+    while (list->count() > wanted) {
+        const int block = std::min(list->count() - wanted, kRemovedRows);
+        list->model()->removeRows(list->count() - block, block);
+    }
     const int kept = list->count();
     std::vector<int> changed;
     for (int row = 0; row < kept; ++row) {
