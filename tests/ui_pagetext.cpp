@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QString>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,36 @@ TEST(ShowLines, ShrinkingALongListCostsWhatItRemoves)
     // And the view is told of a few removals, not of each row.
     EXPECT_LE(shorter.removals, 20000 / 100);
     EXPECT_LE(longer.removals, 40000 / 100);
+}
+
+// The process's resident memory, in kilobytes.
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST(ShowLines, AListThatDropsMostOfItsRowsGivesTheirMemoryBack)
+{
+    QListWidget list;
+    list.setUniformItemSizes(true);
+    list.resize(300, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const long before = ResidentKb();
+    ShowLines(&list, Page(Many(100000)));
+    QCoreApplication::processEvents();
+    const long filled = ResidentKb();
+    ASSERT_GT(filled - before, 10 * 1024) << "100,000 rows hold less than 10 MB: nothing to give back";
+    ShowLines(&list, Page(Many(5)));
+    QCoreApplication::processEvents();
+    const long after = ResidentKb();
+    EXPECT_LT(after - before, (filled - before) / 4)
+        << "resident " << before << " kB, " << filled << " kB with the rows, " << after << " kB after";
 }
 
 TEST(ShowLines, AListWhoseRowsAreUnchangedIsNotRepainted)
