@@ -546,7 +546,7 @@ const Figure kFigures[] = {
     {"reload to paint vs floor", "BM_ReloadToPaint", "BM_Floor", 4.0},
     {"idle tick vs last_write_time", "BM_IdleTick", "BM_LastWriteTime", 1.5},
     {"UpdateDisplay vs refill", "BM_UpdateDisplay", "BM_RefillWidgets", 0},
-    {"back to sample vs huge game", "BM_BackToSample", "BM_ShowHugeGame", 0.25},
+    {"back to sample vs huge game", "BM_BackToSample", "BM_ShowHugeGame", 0.5},
 };
 
 // The scaling table: reload to paint of the game with more plays.
