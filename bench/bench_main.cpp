@@ -25,10 +25,19 @@
 //                  file is due), against one std::filesystem::last_write_time
 //                  of the file
 //
+//   back to the sample
+//                  the sample game (data/samples/lcgame.xml) loaded, shown
+//                  and painted after a huge game, the sample with its first
+//                  period's plays repeated to 30 MB, against loading,
+//                  showing and painting that huge game after the sample: the
+//                  huge game's rows must go in about the time they came
+//
 // For information only: UpdateDisplay of the loaded game against clearing
 // the viewer's lists and putting the very lines that UpdateDisplay left in
-// them back in directly, and the scaling table, reload to paint per MB of
-// game file at 1, 2, 4 and 8 times the plays.
+// them back in directly; the scaling table, reload to paint per MB of game
+// file at 1, 2, 4 and 8 times the plays; and back to the sample after the
+// sample repeated to 2, 4, 8 and 16 MB, per MB of the game left, which stays
+// about the same when going back costs what the rows that go cost.
 //
 // Each benchmark runs many short repetitions, interleaved at random with the
 // others; a figure is the fastest repetition's time per iteration (the one
@@ -37,6 +46,12 @@
 // 1 when a target is missed.
 //
 //     fenwold_bench [game.xml] [Google Benchmark flags]
+//     fenwold_bench --memory
+//
+// --memory measures no time: it views the sample, the huge game and the
+// sample again in the viewer, as the user would one after the other, and
+// prints the resident memory (VmRSS), the heap's own figures and the list
+// pool's bytes after each view.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <pugixml.hpp>
@@ -64,11 +79,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "bench/largegame.h"
 #include "game/fmloadg.h"
+#include "game/keplist.h"
 #include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/application.h"
@@ -259,6 +276,68 @@ void ReloadToPaint(benchmark::State& state, const std::string& one, const std::s
 }
 
 void BM_ReloadToPaint(benchmark::State& state) { ReloadToPaint(state, gamePath, rewritePath, &reloadSteps); }
+
+// ---- back to a small game after a huge one
+
+std::string samplePath;  // data/samples/lcgame.xml, copied into the start folder
+std::string hugePath;  // the sample with its first period's plays repeated to 30 MB
+std::map<int, std::string> repeatedSamples;  // megabytes: the sample repeated to them
+
+// The sample with the plays of its first period, the page the viewer opens
+// on, repeated until the file holds at least `bytes`: a valid game of any
+// size. Written piece by piece, so that no buffer of its size passes
+// through the heap the memory figures watch.
+void WriteRepeatedSample(const std::string& sample, size_t bytes, const std::string& path)
+{
+    const size_t period = sample.find("<period number=\"1\"");
+    const size_t from = period == std::string::npos ? period : sample.find('\n', period);
+    const size_t to = from == std::string::npos ? from : sample.find("  </period>", from);
+    if (to == std::string::npos) {
+        std::fprintf(stderr, "the sample game has no first period to repeat\n");
+        std::exit(1);
+    }
+    const std::string_view head(sample.data(), from + 1), plays(sample.data() + from + 1, to - from - 1),
+        tail(sample.data() + to, sample.size() - to);
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    size_t written = head.size() + tail.size();
+    do {
+        out << plays;
+        written += plays.size();
+    } while (written < bytes);
+    out << tail;
+}
+
+// What viewing a game does, to the end of its paint.
+void ShowAndPaint(const std::string& path, benchmark::State& state)
+{
+    if (!formLoadGame->LoadGameFile(path)) state.SkipWithError("the game did not load");
+    formViewer->UpdateDisplay();
+    PaintWhatChanged();
+}
+
+// The sample, shown after the game at `after`: only the sample is timed.
+void BackToSample(benchmark::State& state, const std::string& after)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShowAndPaint(after, state);
+        state.ResumeTiming();
+        ShowAndPaint(samplePath, state);
+    }
+}
+
+void BM_BackToSample(benchmark::State& state) { BackToSample(state, hugePath); }
+
+void BM_ShowHugeGame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ShowAndPaint(samplePath, state);
+        state.ResumeTiming();
+        ShowAndPaint(hugePath, state);
+    }
+}
 
 // ---- the display refresh against filling the same widgets directly
 
@@ -467,6 +546,7 @@ const Figure kFigures[] = {
     {"reload to paint vs floor", "BM_ReloadToPaint", "BM_Floor", 4.0},
     {"idle tick vs last_write_time", "BM_IdleTick", "BM_LastWriteTime", 1.5},
     {"UpdateDisplay vs refill", "BM_UpdateDisplay", "BM_RefillWidgets", 0},
+    {"back to sample vs huge game", "BM_BackToSample", "BM_ShowHugeGame", 0.5},
 };
 
 // The scaling table: reload to paint of the game with more plays.
@@ -475,6 +555,10 @@ std::map<int, std::pair<std::string, std::string>> scaledGames;  // scale: the t
 std::map<int, double> scaledMegabytes;
 
 std::string ScaledName(int scale) { return "BM_ReloadToPaint_x" + std::to_string(scale); }
+
+// The going-back table: the sample after the sample repeated to these sizes.
+const int kBackFrom[] = {2, 4, 8, 16};
+std::string BackName(int megabytes) { return "BM_BackToSample_" + std::to_string(megabytes) + "MB"; }
 
 std::string Time(double ns)
 {
@@ -517,6 +601,13 @@ int PrintTable(const std::map<std::string, double>& fastest)
         if (ours == fastest.end()) continue;
         std::printf("%-30s %7.2f MB %14s %12s\n", (std::to_string(scale) + "x").c_str(), scaledMegabytes[scale],
                     Time(ours->second).c_str(), Time(ours->second / scaledMegabytes[scale]).c_str());
+    }
+    std::printf("\n%-30s %10s %14s %12s\n", "back to the sample, after", "file", "back", "per MB");
+    for (int megabytes : kBackFrom) {
+        auto ours = fastest.find(BackName(megabytes));
+        if (ours == fastest.end()) continue;
+        std::printf("%-30s %7d MB %14s %12s\n", "the sample repeated", megabytes, Time(ours->second).c_str(),
+                    Time(ours->second / megabytes).c_str());
     }
     std::fflush(stdout);
     return missed;
@@ -566,6 +657,73 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// ---- --memory: what the process holds after each view
+
+struct Memory {
+    long residentKb = 0;  // VmRSS
+    size_t heapInUse = 0, heapFree = 0, heapMapped = 0;  // glibc's mallinfo2
+    size_t pool = 0;  // the list pool's chunks
+};
+
+Memory MeasureMemory()
+{
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) m.residentKb = std::atol(line.c_str() + 6);
+    const struct mallinfo2 heap = mallinfo2();
+    m.heapInUse = heap.uordblks;
+    m.heapFree = heap.fordblks;
+    m.heapMapped = heap.hblkhd;
+    m.pool = KepItemPoolBytes();
+    return m;
+}
+
+void PrintMemory(const char* after, const Memory& m)
+{
+    auto mb = [](double bytes) { return bytes / (1024.0 * 1024.0); };
+    std::printf("%-28s %8.1f MB resident; heap %7.1f MB in use, %7.1f MB free, %6.1f MB mapped; pool %6.1f MB\n",
+                after, mb(double(m.residentKb) * 1024.0), mb(double(m.heapInUse)), mb(double(m.heapFree)),
+                mb(double(m.heapMapped)), mb(double(m.pool)));
+    std::fflush(stdout);
+}
+
+// Views the game as the launcher's View does, and measures once the viewer
+// has shown and painted it; then closes the viewer.
+void ViewAndMeasure(const std::string& path, const char* after, Memory& m)
+{
+    QTimer::singleShot(0, formViewer, [&m, after] {
+        auto exposed = [] { return formViewer->windowHandle() && formViewer->windowHandle()->isExposed(); };
+        for (int i = 0; i < 500 && !exposed(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        PaintWhatChanged();
+        m = MeasureMemory();
+        PrintMemory(after, m);
+        formViewer->close();
+    });
+    formViewer->ShowGame(QString::fromStdString(path), QString(), true);
+}
+
+int MemoryRun()
+{
+    CreateWindows(QStringList{"fenwold"});
+    formMain->aliveFile.clear();
+    formViewer->timerMonitor.stop();
+    Memory alone, huge, back;
+    ViewAndMeasure(samplePath, "the sample", alone);
+    ViewAndMeasure(hugePath, "the huge game", huge);
+    ViewAndMeasure(samplePath, "the sample again", back);
+    malloc_trim(0);
+    PrintMemory("then malloc_trim(0)", MeasureMemory());
+    std::printf("the sample again holds %+.1f MB resident against the sample alone, %.1f MB of them the pool's\n",
+                double(back.residentKb - alone.residentKb) / 1024.0,
+                double(back.pool - alone.pool) / (1024.0 * 1024.0));
+    DestroyWindows();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -582,8 +740,10 @@ int main(int argc, char** argv)
     std::vector<char*> args{argv[0]};
     for (std::string& d : defaults) args.push_back(d.data());
     std::string source = FENWOLD_LARGE_GAME;
+    bool memory = false;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '-') source = argv[i];
+        if (std::string(argv[i]) == "--memory") memory = true;
+        else if (argv[i][0] != '-') source = argv[i];
         else args.push_back(argv[i]);
     }
     int count = int(args.size());
@@ -595,6 +755,22 @@ int main(int argc, char** argv)
     fs::create_directories(startDir);
     const fs::path oldDir = fs::current_path();
     fs::current_path(startDir);
+    samplePath = (startDir / "lcgame.xml").string();
+    fs::copy_file(FENWOLD_SAMPLE_GAME, samplePath, fs::copy_options::overwrite_existing);
+    const std::string sample = ReadFile(samplePath);
+    hugePath = (startDir / "huge.xml").string();
+    WriteRepeatedSample(sample, size_t(30) << 20, hugePath);
+    if (memory) {
+        const int status = MemoryRun();
+        fs::current_path(oldDir);
+        std::error_code ec;
+        fs::remove_all(startDir, ec);
+        return status;
+    }
+    for (int megabytes : kBackFrom) {
+        repeatedSamples[megabytes] = (startDir / ("sample" + std::to_string(megabytes) + "MB.xml")).string();
+        WriteRepeatedSample(sample, size_t(megabytes) << 20, repeatedSamples[megabytes]);
+    }
     gamePath = (startDir / "game.xml").string();
     fs::copy_file(source, gamePath, fs::copy_options::overwrite_existing);
     gameText = ReadTextLines(gamePath);
@@ -685,6 +861,14 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(ScaledName(scale).c_str(), [scale](benchmark::State& state) {
                 ReloadToPaint(state, scaledGames[scale].first, scaledGames[scale].second, nullptr);
             });
+        // A view of the huge game takes most of a second: these run one
+        // view a repetition, and fewer repetitions.
+        benchmark::RegisterBenchmark("BM_ShowHugeGame", BM_ShowHugeGame)->Iterations(1)->Repetitions(11);
+        benchmark::RegisterBenchmark("BM_BackToSample", BM_BackToSample)->Iterations(1)->Repetitions(11);
+        for (int megabytes : kBackFrom)
+            benchmark::RegisterBenchmark(BackName(megabytes).c_str(), [megabytes](benchmark::State& state) {
+                BackToSample(state, repeatedSamples[megabytes]);
+            })->Iterations(1)->Repetitions(21);
         benchmark::RegisterBenchmark("BM_UpdateDisplay", BM_UpdateDisplay);
         benchmark::RegisterBenchmark("BM_RefillWidgets", BM_RefillWidgets);
         // A tick takes microseconds, so a moment's disturbance weighs heavily

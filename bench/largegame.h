@@ -116,7 +116,10 @@ private:
         // The periods' goals add up to the score, the total the scoreboard shows.
         auto goalsIn = [score](int p) { return (score + p - 1) / kPeriods; };
         std::string line;
-        for (int p = 1; p <= kPeriods; ++p) line += (p > 1 ? "," : "") + std::to_string(goalsIn(p));
+        for (int p = 1; p <= kPeriods; ++p) {
+            if (p > 1) line += ',';
+            line += std::to_string(goalsIn(p));
+        }
         F(" <team vh=\"%s\" code=\"%d\" id=\"%s\" name=\"%s\" record=\"7-3\" conf=\"Western\">\n", t ? "H" : "V",
           100 + t, kTeamId[t], t ? "Fenwick Falcons" : "Harrowgate Hawks");
         F("  <linescore periods=\"%d\" line=\"%s\" score=\"%d\" shotline=\"11,13,9,12,4,3,2,2\" "

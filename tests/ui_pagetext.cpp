@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QString>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,80 @@ TEST(ShowLines, ShowsWhatAClearAndRefillShowsAndTouchesOnlyChangedRows)
             EXPECT_EQ(removedRows, step.removedRows);
         }
     }
+}
+
+TEST(ShowLines, ShrinkingALongListCostsWhatItRemoves)
+{
+    // Back to a small game after a huge one. Qt's list model takes a
+    // removal's rows out one at a time at its first row, and each take moves
+    // every row behind it: one removal of the surplus moves rows in the
+    // square of their number. Counted here from the removals the model
+    // announces, for two sizes of the list; a reset moves none.
+    struct Work {
+        double movedPerRow;
+        int removals;
+    };
+    auto shrink = [](int rows) {
+        QListWidget list, refilled;
+        ShowTwin(list, refilled, true);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&refilled));
+        QCoreApplication::processEvents();
+        ShowLines(&list, Page(Many(rows), rows));
+        const pages::List few = Page(Many(5));
+        long long moved = 0, removedRows = 0;
+        int removals = 0;
+        QObject::connect(list.model(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                         [&](const QModelIndex&, int first, int last) {
+                             const long long count = last - first + 1, behind = list.count() - 1 - last;
+                             moved += count * behind + count * (count - 1) / 2;
+                             removedRows += count;
+                             ++removals;
+                         });
+        ShowLines(&list, few);
+        Refill(refilled, few);
+        EXPECT_EQ(Show(list), Show(refilled)) << rows << " rows";
+        EXPECT_LE(removedRows, rows - 5);
+        return Work{removedRows ? double(moved) / double(removedRows) : 0.0, removals};
+    };
+    const Work shorter = shrink(20000), longer = shrink(40000);
+    // Twice the rows, twice the work: each removed row costs alike.
+    EXPECT_LE(longer.movedPerRow, shorter.movedPerRow * 1.1 + 1)
+        << "rows moved per row removed: " << shorter.movedPerRow << " from 20,000 rows, " << longer.movedPerRow
+        << " from 40,000";
+    // And the view is told of a few removals, not of each row.
+    EXPECT_LE(shorter.removals, 20000 / 100);
+    EXPECT_LE(longer.removals, 40000 / 100);
+}
+
+// The process's resident memory, in kilobytes.
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST(ShowLines, AListThatDropsMostOfItsRowsGivesTheirMemoryBack)
+{
+    QListWidget list;
+    list.setUniformItemSizes(true);
+    list.resize(300, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const long before = ResidentKb();
+    ShowLines(&list, Page(Many(100000)));
+    QCoreApplication::processEvents();
+    const long filled = ResidentKb();
+    ASSERT_GT(filled - before, 10 * 1024) << "100,000 rows hold less than 10 MB: nothing to give back";
+    ShowLines(&list, Page(Many(5)));
+    QCoreApplication::processEvents();
+    const long after = ResidentKb();
+    EXPECT_LT(after - before, (filled - before) / 4)
+        << "resident " << before << " kB, " << filled << " kB with the rows, " << after << " kB after";
 }
 
 TEST(ShowLines, AListWhoseRowsAreUnchangedIsNotRepainted)

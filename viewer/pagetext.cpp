@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
@@ -60,6 +64,25 @@ bool Shows(const QString& shown, const char* bytes, size_t n)
     return shown == DecodeBytes(bytes, n);
 }
 
+// Rows taken from a list in one removal: a block moves its rows within
+// itself, a few dozen thousand pointers, and the view is told of each block.
+constexpr int kRemovedRows = 256;
+
+// The rows of a huge game are most of what the heap holds, a few hundred
+// bytes each. Freed, their pages stay with the process wherever a block
+// still in use lies above them, which after a game that filled the heap is
+// nearly everywhere: a list that gave back far more rows than it keeps, and
+// megabytes of them, hands the free pages back to the system. A refresh that
+// keeps its rows pays nothing.
+constexpr int kGivenBackRows = 10000;
+
+void GiveBackFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // How many rows the list shows whole at the size it has now: its rows are
 // of one height, the height it lays its first row out at.
 int WholeRows(const QListWidget* list)
@@ -103,9 +126,17 @@ void ShowLines(QListWidget* list, const pages::List& lines)
 {
     const int wanted = static_cast<int>(lines.lines.size());
     const bool sameRows = list->count() == wanted;
-    // Surplus rows go from the end, in one step.
-    if (list->count() > wanted)
-        list->model()->removeRows(wanted, list->count() - wanted);
+    // Surplus rows go from the end, a bounded block at a time: the list's
+    // model takes a removal's rows out one by one at its first row, each
+    // take moving every row behind it, so one removal of them all would cost
+    // the square of their number.
+    const int surplus = list->count() - wanted;
+    while (list->count() > wanted) {
+        const int block = std::min(list->count() - wanted, kRemovedRows);
+        list->model()->removeRows(list->count() - block, block);
+    }
+    if (surplus >= kGivenBackRows && surplus > 4 * wanted)
+        GiveBackFreePages();
     const int kept = list->count();
     std::vector<int> changed;
     for (int row = 0; row < kept; ++row) {

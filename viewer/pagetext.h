@@ -29,6 +29,8 @@ void SetLabelText(QLabel* label, const std::string& bytes);
 // lines sets a few texts and repaints those rows, and a list none of whose
 // lines changed is not repainted. A list whose rows are measured one by one,
 // or whose row count or first row changed, is laid out and repainted whole.
+// A list that drops far more rows than it keeps, tens of thousands, hands the
+// memory they held back to the system.
 void ShowLines(QListWidget* list, const pages::List& lines);
 
 // Whether a list that opens on its end shows its last line whole at the size
