@@ -408,11 +408,13 @@ void KepListFree(KepList& list)
 void** KepListAlloc(KepList& list, int needed)
 {
     if (needed <= list.capacity) return list.items;
-    if (list.capacity > INT_MAX - GrowStep) {
+    // As many steps of 50 as reach needed.
+    const long long grown = list.capacity + (static_cast<long long>(needed) - list.capacity + GrowStep - 1) / GrowStep * GrowStep;
+    if (grown > INT_MAX) {
         errno = ENOMEM;
         KepFatal("KepListAlloc");
     }
-    const int capacity = list.capacity + GrowStep;
+    const int capacity = static_cast<int>(grown);
     if (!list.items || SlotBlockBytes(capacity) != SlotBlockBytes(list.capacity)) {
         void* slots = std::realloc(list.items, SlotBlockBytes(capacity));
         if (!slots) {

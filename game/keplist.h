@@ -39,7 +39,8 @@ int KepListCount(const KepList& list);
 // Orders the items by their bytes from sortColumn on (at most 80 bytes).
 void KepListSort(KepList& list);
 
-// Internal to KepListAdd.
+// Internal to KepListAdd. The capacity grows by as many steps of 50 slots as
+// needed takes.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
 // Releases one item of a list whose items its owner releases in an order of

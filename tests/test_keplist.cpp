@@ -67,6 +67,27 @@ TEST(KepList, GrowsByFiftySlots)
     EXPECT_EQ(list.count, 0);
 }
 
+TEST(KepList, AllocGrowsInStepsOfFiftyToWhatIsNeeded)
+{
+    struct Case {
+        int before, needed, after;
+    } cases[] = {
+        {0, 0, 0}, {0, 1, 50}, {0, 50, 50}, {0, 1000, 1000}, {0, 1001, 1050}, {50, 50, 50}, {50, 51, 100}, {100, 2345, 2350}};
+    for (const Case& c : cases) {
+        KepList list;
+        for (int i = 0; i < c.before; ++i) ASSERT_EQ(KepListAdd(list, &i, sizeof i), 0);
+        ASSERT_EQ(list.capacity, c.before);
+        void** slots = KepListAlloc(list, c.needed);
+        EXPECT_EQ(list.capacity, c.after) << c.before << " then " << c.needed;
+        EXPECT_EQ(slots, list.items);
+        // The slots it had are kept, and every new one can be filled.
+        for (int i = 0; i < c.before; ++i) ASSERT_EQ(*static_cast<int*>(KepListGet(list, i)), i);
+        for (int i = c.before; i < c.needed; ++i) KepListAdd(list, &i, sizeof i);
+        EXPECT_EQ(list.capacity, c.after);
+        KepListFree(list);
+    }
+}
+
 TEST(KepList, OwnsCopiesThatStayPutWhileTheListGrowsAndSorts)
 {
     struct Record {
@@ -429,12 +450,21 @@ TEST(KepListDeathTest, AnItemFreedTwiceEndsTheProgramBeforeItsBlockIsHandedOutTw
 TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
 {
     char byte = 0;
+    // Out of the compiler's sight: copying that many bytes is what it
+    // warns of, and the allocation ends the program before the copy.
+    volatile size_t huge = SIZE_MAX - 8;
     EXPECT_EXIT(
         {
             KepList list;
-            KepListAdd(list, &byte, SIZE_MAX - 8);
+            KepListAdd(list, &byte, huge);
         },
         ::testing::ExitedWithCode(1), "KepItemAlloc: DOS error 12: Not enough core");
+    EXPECT_EXIT(
+        {
+            KepList list;
+            KepListAlloc(list, INT32_MAX);
+        },
+        ::testing::ExitedWithCode(1), "KepListAlloc: DOS error 12: Not enough core");
 }
 
 }  // namespace
