@@ -330,11 +330,23 @@ TEST(KepItemPool, ItemsOfEverySizeKeepTheirBytesWhileOtherListsAreFreedAndRefill
     KepListFree(kept);
 }
 
+// Under memcheck a freed block waits in a quarantine of a few thousand
+// before it is handed out again: the pool grows until the quarantine is
+// full, which these rounds of MixedSizes fill.
+int QuarantineRounds()
+{
+    return RUNNING_ON_VALGRIND ? 10 : 0;
+}
+
 TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
 {
     const std::vector<size_t> sizes = MixedSizes();
     KepList list;
     Fill(list, sizes, 2);
+    for (int round = 0; round < QuarantineRounds(); ++round) {
+        KepListFree(list);
+        Fill(list, sizes, 2);
+    }
     std::vector<void*> first(list.items, list.items + list.count);
     const size_t held = KepItemPoolBytes();
     for (int round = 0; round < 20; ++round) {
@@ -353,7 +365,9 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
     }
     std::sort(pooledFirst.begin(), pooledFirst.end());
     std::sort(pooledAgain.begin(), pooledAgain.end());
-    EXPECT_EQ(pooledAgain, pooledFirst);
+    if (!RUNNING_ON_VALGRIND) {
+        EXPECT_EQ(pooledAgain, pooledFirst);
+    }
     KepListFree(list);
 }
 
@@ -365,8 +379,10 @@ TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
     // again does not make the pool grow.
     KepList list;
     Fill(list, sizes, 4);
-    std::thread([&] { KepListFree(list); }).join();
-    Fill(list, sizes, 5);
+    for (int round = 0; round <= QuarantineRounds(); ++round) {
+        std::thread([&] { KepListFree(list); }).join();
+        Fill(list, sizes, 5);
+    }
     const size_t held = KepItemPoolBytes();
     for (int seed = 6; seed < 26; ++seed) {
         std::thread([&] {
@@ -445,6 +461,34 @@ TEST(KepListDeathTest, AnItemFreedTwiceEndsTheProgramBeforeItsBlockIsHandedOutTw
     EXPECT_EXIT(FreeTwice(5), ::testing::ExitedWithCode(status), "KepListFree: item 0x[0-9a-f]+ freed twice");
     // An item too large for the pool is a heap block, told apart the same way.
     EXPECT_EXIT(FreeTwice(2000), ::testing::ExitedWithCode(status), "freed twice");
+}
+
+// Bytes written just before an item of size bytes, then the item freed.
+void WriteBeforeAndFree(size_t size, size_t bytes, unsigned char value)
+{
+    KepList list;
+    const std::string item(size, 'x');
+    KepListAddString(list, item.c_str());
+    std::memset(static_cast<char*>(KepListGet(list, 0)) - bytes, value, bytes);
+    KepListFree(list);
+}
+
+TEST(KepListDeathTest, AWriteJustBeforeAnItemIsReportedAsADamagedHeaderAndNotAsASecondFree)
+{
+    // Memcheck reports the write itself and ends with its own status.
+    const int status = RUNNING_ON_VALGRIND ? 99 : 1;
+    // A heap block's header, once freed, is the heap's: that tells nothing.
+    const char* pooled = "KepListFree: item 0x[0-9a-f]+ has a damaged header\n";
+    const char* heap = "KepListFree: item 0x[0-9a-f]+ freed twice or has a damaged header\n";
+    struct Case {
+        size_t size, bytes;
+        unsigned char value;
+        const char* report;
+    } cases[] = {
+        {5, 1, 'x', pooled}, {5, 1, 0, pooled}, {5, 4, 0xFF, pooled}, {5, 8, 0, pooled}, {300, 16, 'y', pooled}, {2000, 1, 'x', heap}};
+    for (const Case& c : cases)
+        EXPECT_EXIT(WriteBeforeAndFree(c.size, c.bytes, c.value), ::testing::ExitedWithCode(status), c.report)
+            << c.size << " " << c.bytes;
 }
 
 TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
