@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -162,9 +163,9 @@ void HandOut(void* item, size_t size)
 // library's memory manager serves small blocks: blocks of a few sizes, cut
 // from larger chunks, and a freed block goes on its size's free list for the
 // next item of that size. Each item is still a block of its own, stable
-// until its list is freed. The pool gives nothing back to the heap: it
-// holds what each size needed at its peak, which a viewer reloading the
-// same game reaches at the first load.
+// until its list is freed. A viewer reloading the same game takes back the
+// blocks the last load freed; after a game far larger than the next one,
+// the chunks that hold no item go back to the system (KepItemPoolTrim).
 //
 // The pool serves the process's first thread, where the windows and the
 // loaders run, without a lock. Another thread's new item is a heap block of
@@ -182,6 +183,9 @@ static_assert(PoolLargest % Grain == 0 && ChunkBytes % Grain == 0);
 // reload's worth of items of its size (a sample game's plays) is added
 // after its free. At most some 2 MB of blocks.
 constexpr int QuarantineBlocks = 4096;
+// The pool gives chunks back only when it holds more than twice what is live
+// and this much more: a reload of the same game then keeps its chunks.
+constexpr size_t TrimSlack = 16 * ChunkBytes;
 
 #if defined(FENWOLD_ASAN)
 constexpr bool UnderTools()
@@ -254,6 +258,13 @@ struct Pool {
     // Every chunk, linked through its first bytes.
     char* chunks;
     std::atomic<size_t> chunkBytes;
+    // The bytes of the blocks handed out and not yet back on this thread.
+    size_t liveBytes;
+    // What the last trim left and what was live then: a trim that found
+    // nothing more to give back is not tried again until the pool has grown
+    // or what is live has halved.
+    size_t heldAfterTrim;
+    size_t liveAtTrim;
     // Freed blocks waiting under the tools, oldest first, linked as on the
     // free lists.
     char* quarantineFirst;
@@ -287,6 +298,7 @@ void Push(char*& list, char* block)
 // its oldest block go on its free list.
 void Recycle(char* block, int c)
 {
+    pool.liveBytes -= BlockBytes(c);
     if (!UnderTools()) {
         Push(pool.free[c], block);
         return;
@@ -374,6 +386,90 @@ bool InPool(const void* item)
     for (char* c = pool.chunks; c; c = ReadLink(c))
         if (item > c && item < c + ChunkBytes) return true;
     return false;
+}
+
+void UnmapChunk(char* chunk)
+{
+    // The addresses may be mapped again for anything else: no mark of the
+    // pool's stays on them.
+    ASAN_UNPOISON_MEMORY_REGION(chunk, ChunkBytes);
+#ifdef FENWOLD_ASAN
+    __lsan_unregister_root_region(chunk, ChunkBytes);
+#endif
+    ::munmap(chunk, ChunkBytes);
+}
+
+// Drops the blocks of the chunks marked empty from a list linked through
+// its blocks, keeping the others in their order; the last block kept, and
+// their count.
+template <class ChunkOf>
+char* DropBlocksOfEmptyChunks(char*& first, ChunkOf chunkOf, const std::vector<char>& empty, int& count)
+{
+    char* last = nullptr;
+    count = 0;
+    for (char* b = first; b;) {
+        char* next = LinkOf(b);
+        if (!empty[chunkOf(b)]) {
+            if (!last)
+                first = b;
+            else if (LinkOf(last) != b)
+                SetLink(last, b);
+            last = b;
+            ++count;
+        }
+        b = next;
+    }
+    if (!last)
+        first = nullptr;
+    else if (LinkOf(last))
+        SetLink(last, nullptr);
+    return last;
+}
+
+// Unmaps the chunks whose every block is free: on the free lists, in the
+// quarantine, or not cut yet. Walking the lists, twice, is the whole cost:
+// it is paid only when a trim can give back much. The walks keep no list
+// of the blocks: one that size would stay with the heap.
+void UnmapEmptyChunks()
+{
+    std::vector<char*> chunks;
+    for (char* c = pool.chunks; c; c = ReadLink(c)) chunks.push_back(c);
+    std::sort(chunks.begin(), chunks.end());
+    auto chunkOf = [&](const char* b) {
+        return static_cast<size_t>(std::upper_bound(chunks.begin(), chunks.end(), b) - chunks.begin() - 1);
+    };
+    std::vector<size_t> freeBytes(chunks.size(), 0);
+    for (int c = 0; c < PoolClasses; ++c)
+        for (char* b = pool.free[c]; b; b = LinkOf(b)) freeBytes[chunkOf(b)] += BlockBytes(c);
+    for (char* b = pool.quarantineFirst; b; b = LinkOf(b)) freeBytes[chunkOf(b)] += BlockBytes(ClassOfBlock(b));
+    if (pool.cut) freeBytes[chunkOf(pool.cutEnd - 1)] += static_cast<size_t>(pool.cutEnd - pool.cut);
+
+    // A chunk cut into blocks leaves at most a part smaller than the
+    // smallest block.
+    std::vector<char> empty(chunks.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < chunks.size(); ++k) any |= empty[k] = ChunkBytes - Grain - freeBytes[k] < BlockBytes(1);
+    if (!any) return;
+
+    int count;
+    for (char*& list : pool.free) DropBlocksOfEmptyChunks(list, chunkOf, empty, count);
+    pool.quarantineLast = DropBlocksOfEmptyChunks(pool.quarantineFirst, chunkOf, empty, count);
+    pool.quarantineCount = count;
+    if (pool.cut && empty[chunkOf(pool.cutEnd - 1)]) pool.cut = pool.cutEnd = nullptr;
+
+    char* list = nullptr;
+    size_t unmapped = 0;
+    for (size_t k = chunks.size(); k-- > 0;) {
+        if (empty[k]) {
+            UnmapChunk(chunks[k]);
+            unmapped += ChunkBytes;
+            continue;
+        }
+        WriteLink(chunks[k], list);
+        list = chunks[k];
+    }
+    pool.chunks = list;
+    pool.chunkBytes.fetch_sub(unmapped, std::memory_order_relaxed);
 }
 
 // A header that is no live item's ends the program, as the list library's
@@ -464,6 +560,19 @@ size_t KepItemPoolBytes()
     return pool.chunkBytes.load(std::memory_order_relaxed);
 }
 
+void KepItemPoolTrim()
+{
+    if (!OwnsPool()) return;
+    TakeReturned();
+    const size_t held = pool.chunkBytes.load(std::memory_order_relaxed);
+    const size_t live = pool.liveBytes;
+    if (held <= 2 * live + TrimSlack) return;
+    if (held <= pool.heldAfterTrim && 2 * live > pool.liveAtTrim) return;
+    UnmapEmptyChunks();
+    pool.heldAfterTrim = pool.chunkBytes.load(std::memory_order_relaxed);
+    pool.liveAtTrim = live;
+}
+
 void KepListInit(KepList& list, int column, char order)
 {
     list.capacity = 0;
@@ -538,7 +647,9 @@ namespace {
 {
     if (size <= PoolLargest && OwnsPool()) {
         const int c = ClassOf(size);
-        return StartItem(PoolRefill(c), size, static_cast<uint32_t>(c + 1));
+        char* block = PoolRefill(c);
+        pool.liveBytes += BlockBytes(c);
+        return StartItem(block, size, static_cast<uint32_t>(c + 1));
     }
     char* block = size <= SIZE_MAX - Grain ? static_cast<char*>(std::malloc(Grain + size)) : nullptr;
     if (!block) {
@@ -559,6 +670,7 @@ void* KepItemAlloc(size_t size)
         if (char* b = pool.free[c]) {
             char* next = LinkOf(b);
             pool.free[c] = next;
+            pool.liveBytes += BlockBytes(c);
             // The next block of the list was last touched when it was freed,
             // a whole load ago: fetched now, it is there when it is taken.
             if (next) __builtin_prefetch(next, 1);

@@ -49,6 +49,10 @@ void KepItemFree(void* item);
 // Small items come from a pool of blocks of a few sizes (keplist.cpp): the
 // bytes its chunks hold.
 size_t KepItemPoolBytes();
+// Gives back the pool's chunks that hold no item, when the pool holds far
+// more than its live items take (after a game much larger than the one
+// loaded now); otherwise does next to nothing. Called after each load.
+void KepItemPoolTrim();
 // The bytes of slot arrays that re-allocations were asked to keep so far:
 // at most what they copied.
 size_t KepSlotBytesMoved();

@@ -371,6 +371,56 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
     KepListFree(list);
 }
 
+// A list as large as a huge game's plays: entries and texts of many sizes.
+void FillHuge(KepList& list, int seed)
+{
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 60000; ++i) sizes.push_back(i % 2 ? 48 : 20 + static_cast<size_t>(i * 7 % 200));
+    Fill(list, sizes, seed);
+}
+
+TEST(KepItemPool, ChunksThatHeldAHugeLoadGoBackWhenALoadFarSmallerFollows)
+{
+    // What earlier tests freed goes first: nothing is live.
+    KepItemPoolTrim();
+    const std::vector<size_t> sizes = MixedSizes();
+    KepList small, huge;
+    Fill(small, sizes, 50);
+    const size_t beforeHuge = KepItemPoolBytes();
+    FillHuge(huge, 51);
+    const size_t withHuge = KepItemPoolBytes();
+    ASSERT_GE(withHuge, beforeHuge + 4 * 1024 * 1024);
+
+    // While most of what it holds is live, the pool keeps it: a reload of
+    // the same load finds its blocks in place.
+    KepItemPoolTrim();
+    EXPECT_EQ(KepItemPoolBytes(), withHuge);
+    KepListFree(huge);
+    FillHuge(huge, 52);
+    const size_t reloaded = KepItemPoolBytes();
+    KepItemPoolTrim();
+    EXPECT_EQ(KepItemPoolBytes(), reloaded);
+
+    // Freed, the huge load's chunks go back; the small one's items stay put.
+    KepListFree(huge);
+    KepItemPoolTrim();
+    EXPECT_LE(KepItemPoolBytes(), beforeHuge);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+
+    // The pool goes on serving from what it kept.
+    FillHuge(huge, 53);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+    KepListFree(huge);
+    FillHuge(huge, 54);
+    KepList again;
+    Fill(again, sizes, 55);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+    EXPECT_EQ(FirstSpoiled(again, sizes, 55), -1);
+    KepListFree(huge);
+    KepListFree(again);
+    KepListFree(small);
+}
+
 TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
 {
     const std::vector<size_t> sizes = MixedSizes();
