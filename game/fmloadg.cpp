@@ -98,6 +98,9 @@ bool TformLoadGame::ParseGameText(std::string_view text)
         throw;
     }
     TakeLastPlayText();
+    // After a game far larger than this one, the lists' pool gives back
+    // what this one does not need.
+    KepItemPoolTrim();
     return loaded;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,7 +47,10 @@ constexpr size_t SortKeyBytes = 80;
 // Each item carries its size in front of it, for the sort's "end of the
 // shorter item", where its block came from, and whether it is still an
 // item: freeing one twice would put its block on a free list twice, hand it
-// out to two lists, and leave a free list that runs in a circle.
+// out to two lists, and leave a free list that runs in a circle. The state
+// word lies right before the item, where a write that starts too early
+// lands first: a value that is neither state tells such a write from a
+// second free.
 struct ItemHeader {
     size_t size;
     uint32_t sizeClass;  // 0: a heap block of its own; c: the pool's class c - 1
@@ -60,13 +64,23 @@ static_assert(sizeof(ItemHeader) == alignof(std::max_align_t));
 // The pool hands out parts of larger blocks, which AddressSanitizer and
 // memcheck would take for one block each. They are told which bytes are an
 // item, as the heap tells them of its blocks, so that a write past an item,
-// a read after it was freed and a second free are reported as for heap
-// blocks, and memcheck also reports an item that is never freed. Every byte
-// of a chunk that is not an item's is off limits to the program, headers
-// included; the pool opens the bytes of a header or a free-list link for
-// the moment it reads or writes them. Without the tools all of this is
-// nothing, and a build for release (NVALGRIND) leaves not even memcheck's
-// test behind.
+// a read after it was freed and a second free are reported, and memcheck
+// also reports an item that is never freed. Every byte of a chunk that is
+// not an item's is off limits to the program, headers and the chunk's own
+// link included; the pool opens the bytes of a header or a link for the
+// moment it reads or writes them. Memcheck describes a fault as for a heap
+// block ("0 bytes after a block of size 20 alloc'd", "3 bytes inside a
+// block of size 20 free'd", with the stacks of both). AddressSanitizer
+// knows only which bytes are off limits: it reports a "use-after-poison"
+// on a "wild pointer", with the stack of the access and none of the item's
+// allocation or free.
+//
+// A freed block handed out again at once would be an item again before a
+// stale pointer to it is used, and neither tool could tell: under the tools
+// (only there) a freed block waits in a quarantine, oldest out first, while
+// a few thousand others are freed after it. Without the tools all of this
+// is nothing, and a build for release (NVALGRIND) leaves not even
+// memcheck's test behind.
 
 #ifdef FENWOLD_MEMCHECK
 // Asked once: outside valgrind a request is a few wasted instructions, and
@@ -141,20 +155,6 @@ void HandOut(void* item, size_t size)
     MEMCHECK(VALGRIND_MALLOCLIKE_BLOCK(item, size, 0, 0));
 }
 
-// A second free: the tools say where, then the program ends, as for the
-// list library's other fatal faults, before a free list runs in a circle.
-[[noreturn]] void FreedTwice(void* item)
-{
-#ifdef FENWOLD_ASAN
-    // The freed item's bytes are off limits: AddressSanitizer reports this
-    // read with the place of the free.
-    (void)*static_cast<volatile char*>(item);
-#endif
-    std::fprintf(stderr, "KepListFree: item %p freed twice\n", item);
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILURE);
-}
-
 // ---- the small-item pool
 //
 // A game's reload frees some ten thousand small items and adds as many again
@@ -163,9 +163,9 @@ void HandOut(void* item, size_t size)
 // library's memory manager serves small blocks: blocks of a few sizes, cut
 // from larger chunks, and a freed block goes on its size's free list for the
 // next item of that size. Each item is still a block of its own, stable
-// until its list is freed. The pool gives nothing back to the heap: it
-// holds what each size needed at its peak, which a viewer reloading the
-// same game reaches at the first load.
+// until its list is freed. A viewer reloading the same game takes back the
+// blocks the last load freed; after a game far larger than the next one,
+// the chunks that hold no item go back to the system (KepItemPoolTrim).
 //
 // The pool serves the process's first thread, where the windows and the
 // loaders run, without a lock. Another thread's new item is a heap block of
@@ -179,6 +179,30 @@ constexpr size_t PoolLargest = 512;
 constexpr int PoolClasses = static_cast<int>(PoolLargest / Grain) + 1;  // class c: items up to c * Grain bytes
 constexpr size_t ChunkBytes = 64 * 1024;
 static_assert(PoolLargest % Grain == 0 && ChunkBytes % Grain == 0);
+// Freed blocks the quarantine holds: a stale pointer is caught while a
+// reload's worth of items of its size (a sample game's plays) is added
+// after its free. At most some 2 MB of blocks.
+constexpr int QuarantineBlocks = 4096;
+// The pool gives chunks back only when it holds more than twice what is live
+// and this much more: a reload of the same game then keeps its chunks.
+constexpr size_t TrimSlack = 16 * ChunkBytes;
+
+#if defined(FENWOLD_ASAN)
+constexpr bool UnderTools()
+{
+    return true;
+}
+#elif defined(FENWOLD_MEMCHECK)
+bool UnderTools()
+{
+    return UnderMemcheck();
+}
+#else
+constexpr bool UnderTools()
+{
+    return false;
+}
+#endif
 
 size_t BlockBytes(int sizeClass)
 {
@@ -192,21 +216,39 @@ int ClassOf(size_t size)
     return size <= Grain ? 1 : static_cast<int>((size + Grain - 1) / Grain);
 }
 
+// A link between free blocks, or between chunks, lies in bytes that are off
+// limits: it is opened for the moment it is read or written.
+char* ReadLink(const char* at)
+{
+    char* next;
+    OpenToRead(at, sizeof next);
+    std::memcpy(&next, at, sizeof next);
+    OffLimits(at, sizeof next);
+    return next;
+}
+
+void WriteLink(char* at, char* next)
+{
+    OpenToWrite(at, sizeof next);
+    std::memcpy(at, &next, sizeof next);
+    OffLimits(at, sizeof next);
+}
+
 // A free block's link to the next one lies where its item was.
 char* LinkOf(char* block)
 {
-    char* next;
-    OpenToRead(block + Grain, sizeof next);
-    std::memcpy(&next, block + Grain, sizeof next);
-    OffLimits(block + Grain, sizeof next);
-    return next;
+    return ReadLink(block + Grain);
 }
 
 void SetLink(char* block, char* next)
 {
-    OpenToWrite(block + Grain, sizeof next);
-    std::memcpy(block + Grain, &next, sizeof next);
-    OffLimits(block + Grain, sizeof next);
+    WriteLink(block + Grain, next);
+}
+
+// The free list a pooled block goes back to, as its header says.
+int ClassOfBlock(char* block)
+{
+    return static_cast<int>(LoadHeader(block + Grain).sizeClass) - 1;
 }
 
 struct Pool {
@@ -216,6 +258,18 @@ struct Pool {
     // Every chunk, linked through its first bytes.
     char* chunks;
     std::atomic<size_t> chunkBytes;
+    // The bytes of the blocks handed out and not yet back on this thread.
+    size_t liveBytes;
+    // What the last trim left and what was live then: a trim that found
+    // nothing more to give back is not tried again until the pool has grown
+    // or what is live has halved.
+    size_t heldAfterTrim;
+    size_t liveAtTrim;
+    // Freed blocks waiting under the tools, oldest first, linked as on the
+    // free lists.
+    char* quarantineFirst;
+    char* quarantineLast;
+    int quarantineCount;
     // Blocks freed on other threads, linked as on the free lists.
     std::atomic<char*> returned;
 };
@@ -239,6 +293,29 @@ void Push(char*& list, char* block)
     list = block;
 }
 
+// A block of class c freed on this thread, or taken from another's: back
+// on its free list, or under the tools to the quarantine's end, which lets
+// its oldest block go on its free list.
+void Recycle(char* block, int c)
+{
+    pool.liveBytes -= BlockBytes(c);
+    if (!UnderTools()) {
+        Push(pool.free[c], block);
+        return;
+    }
+    SetLink(block, nullptr);
+    if (pool.quarantineLast)
+        SetLink(pool.quarantineLast, block);
+    else
+        pool.quarantineFirst = block;
+    pool.quarantineLast = block;
+    if (++pool.quarantineCount <= QuarantineBlocks) return;
+    char* oldest = pool.quarantineFirst;
+    pool.quarantineFirst = LinkOf(oldest);
+    --pool.quarantineCount;
+    Push(pool.free[ClassOfBlock(oldest)], oldest);
+}
+
 // Cuts [from, to) into blocks of the largest classes that fit, onto the
 // free lists.
 void CutIntoBlocks(char* from, char* to)
@@ -256,7 +333,7 @@ void TakeReturned()
     if (!pool.returned.load(std::memory_order_relaxed)) return;
     for (char* b = pool.returned.exchange(nullptr, std::memory_order_acquire); b;) {
         char* next = LinkOf(b);
-        Push(pool.free[LoadHeader(b + Grain).sizeClass - 1], b);
+        Recycle(b, ClassOfBlock(b));
         b = next;
     }
 }
@@ -278,10 +355,13 @@ void NewChunk()
 #endif
     // What is left of the last chunk is not lost: it becomes blocks too.
     CutIntoBlocks(pool.cut, pool.cutEnd);
-    std::memcpy(chunk, &pool.chunks, sizeof pool.chunks);
+    // The first bytes link the chunks. Closed off like every byte that is
+    // no item's: the last item of the chunk mapped just below ends against
+    // them.
+    WriteLink(chunk, pool.chunks);
     pool.chunks = chunk;
     pool.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
-    pool.cut = chunk + Grain;  // the first bytes link the chunks
+    pool.cut = chunk + Grain;
     pool.cutEnd = chunk + ChunkBytes;
     OffLimits(pool.cut, static_cast<size_t>(pool.cutEnd - pool.cut));
 }
@@ -301,6 +381,123 @@ char* PoolRefill(int c)
     return block;
 }
 
+bool InPool(const void* item)
+{
+    for (char* c = pool.chunks; c; c = ReadLink(c))
+        if (item > c && item < c + ChunkBytes) return true;
+    return false;
+}
+
+void UnmapChunk(char* chunk)
+{
+    // The addresses may be mapped again for anything else: no mark of the
+    // pool's stays on them.
+    ASAN_UNPOISON_MEMORY_REGION(chunk, ChunkBytes);
+#ifdef FENWOLD_ASAN
+    __lsan_unregister_root_region(chunk, ChunkBytes);
+#endif
+    ::munmap(chunk, ChunkBytes);
+}
+
+// Drops the blocks of the chunks marked empty from a list linked through
+// its blocks, keeping the others in their order; the last block kept, and
+// their count.
+template <class ChunkOf>
+char* DropBlocksOfEmptyChunks(char*& first, ChunkOf chunkOf, const std::vector<char>& empty, int& count)
+{
+    char* last = nullptr;
+    count = 0;
+    for (char* b = first; b;) {
+        char* next = LinkOf(b);
+        if (!empty[chunkOf(b)]) {
+            if (!last)
+                first = b;
+            else if (LinkOf(last) != b)
+                SetLink(last, b);
+            last = b;
+            ++count;
+        }
+        b = next;
+    }
+    if (!last)
+        first = nullptr;
+    else if (LinkOf(last))
+        SetLink(last, nullptr);
+    return last;
+}
+
+// Unmaps the chunks whose every block is free: on the free lists, in the
+// quarantine, or not cut yet. Walking the lists, twice, is the whole cost:
+// it is paid only when a trim can give back much. The walks keep no list
+// of the blocks: one that size would stay with the heap.
+void UnmapEmptyChunks()
+{
+    std::vector<char*> chunks;
+    for (char* c = pool.chunks; c; c = ReadLink(c)) chunks.push_back(c);
+    std::sort(chunks.begin(), chunks.end());
+    auto chunkOf = [&](const char* b) {
+        return static_cast<size_t>(std::upper_bound(chunks.begin(), chunks.end(), b) - chunks.begin() - 1);
+    };
+    std::vector<size_t> freeBytes(chunks.size(), 0);
+    for (int c = 0; c < PoolClasses; ++c)
+        for (char* b = pool.free[c]; b; b = LinkOf(b)) freeBytes[chunkOf(b)] += BlockBytes(c);
+    for (char* b = pool.quarantineFirst; b; b = LinkOf(b)) freeBytes[chunkOf(b)] += BlockBytes(ClassOfBlock(b));
+    if (pool.cut) freeBytes[chunkOf(pool.cutEnd - 1)] += static_cast<size_t>(pool.cutEnd - pool.cut);
+
+    // A chunk cut into blocks leaves at most a part smaller than the
+    // smallest block.
+    std::vector<char> empty(chunks.size(), 0);
+    bool any = false;
+    for (size_t k = 0; k < chunks.size(); ++k) any |= empty[k] = ChunkBytes - Grain - freeBytes[k] < BlockBytes(1);
+    if (!any) return;
+
+    int count;
+    for (char*& list : pool.free) DropBlocksOfEmptyChunks(list, chunkOf, empty, count);
+    pool.quarantineLast = DropBlocksOfEmptyChunks(pool.quarantineFirst, chunkOf, empty, count);
+    pool.quarantineCount = count;
+    if (pool.cut && empty[chunkOf(pool.cutEnd - 1)]) pool.cut = pool.cutEnd = nullptr;
+
+    char* list = nullptr;
+    size_t unmapped = 0;
+    for (size_t k = chunks.size(); k-- > 0;) {
+        if (empty[k]) {
+            UnmapChunk(chunks[k]);
+            unmapped += ChunkBytes;
+            continue;
+        }
+        WriteLink(chunks[k], list);
+        list = chunks[k];
+    }
+    pool.chunks = list;
+    pool.chunkBytes.fetch_sub(unmapped, std::memory_order_relaxed);
+}
+
+// A header that is no live item's ends the program, as the list library's
+// other fatal faults do, before a free list runs in a circle. The pool
+// leaves a freed block's header as it is, so a pooled item's tells a second
+// free from a header written over, most likely by a write that started
+// before the item (which the tools reported where it happened). A heap
+// block's header is the heap's own once it is freed, and tells neither.
+[[noreturn]] void NotALiveItem(void* item, uint32_t state)
+{
+    const char* what = "freed twice";
+    if (state == FreedItem) {
+#ifdef FENWOLD_ASAN
+        // The freed item's bytes are off limits: AddressSanitizer reports
+        // this read as a use-after-poison, with this second free's stack
+        // only. Memcheck has reported the second free already, as an
+        // "Invalid free()" of a block freed before, with the stacks of the
+        // allocation and of the first free.
+        (void)*static_cast<volatile char*>(item);
+#endif
+    } else {
+        what = InPool(item) ? "has a damaged header" : "freed twice or has a damaged header";
+    }
+    std::fprintf(stderr, "KepListFree: item %p %s\n", item, what);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 void* StartItem(char* block, size_t size, uint32_t tag)
 {
     void* item = block + Grain;
@@ -314,7 +511,7 @@ void ItemRelease(void* item)
     if (!item) return;
     MEMCHECK(VALGRIND_FREELIKE_BLOCK(item, 0));
     ItemHeader h = LoadHeader(item);
-    if (h.state != LiveItem) FreedTwice(item);
+    if (h.state != LiveItem) NotALiveItem(item, h.state);
     h.state = FreedItem;
     StoreHeader(item, h);
     char* block = HeaderOf(item);
@@ -322,9 +519,10 @@ void ItemRelease(void* item)
         std::free(block);
         return;
     }
-    OffLimits(item, BlockBytes(static_cast<int>(h.sizeClass) - 1) - Grain);
+    const int c = static_cast<int>(h.sizeClass) - 1;
+    OffLimits(item, BlockBytes(c) - Grain);
     if (OwnsPool()) {
-        Push(pool.free[h.sizeClass - 1], block);
+        Recycle(block, c);
         return;
     }
     char* head = pool.returned.load(std::memory_order_relaxed);
@@ -360,6 +558,19 @@ size_t KepSlotBytesMoved()
 size_t KepItemPoolBytes()
 {
     return pool.chunkBytes.load(std::memory_order_relaxed);
+}
+
+void KepItemPoolTrim()
+{
+    if (!OwnsPool()) return;
+    TakeReturned();
+    const size_t held = pool.chunkBytes.load(std::memory_order_relaxed);
+    const size_t live = pool.liveBytes;
+    if (held <= 2 * live + TrimSlack) return;
+    if (held <= pool.heldAfterTrim && 2 * live > pool.liveAtTrim) return;
+    UnmapEmptyChunks();
+    pool.heldAfterTrim = pool.chunkBytes.load(std::memory_order_relaxed);
+    pool.liveAtTrim = live;
 }
 
 void KepListInit(KepList& list, int column, char order)
@@ -408,11 +619,13 @@ void KepListFree(KepList& list)
 void** KepListAlloc(KepList& list, int needed)
 {
     if (needed <= list.capacity) return list.items;
-    if (list.capacity > INT_MAX - GrowStep) {
+    // As many steps of 50 as reach needed.
+    const long long grown = list.capacity + (static_cast<long long>(needed) - list.capacity + GrowStep - 1) / GrowStep * GrowStep;
+    if (grown > INT_MAX) {
         errno = ENOMEM;
         KepFatal("KepListAlloc");
     }
-    const int capacity = list.capacity + GrowStep;
+    const int capacity = static_cast<int>(grown);
     if (!list.items || SlotBlockBytes(capacity) != SlotBlockBytes(list.capacity)) {
         void* slots = std::realloc(list.items, SlotBlockBytes(capacity));
         if (!slots) {
@@ -434,7 +647,9 @@ namespace {
 {
     if (size <= PoolLargest && OwnsPool()) {
         const int c = ClassOf(size);
-        return StartItem(PoolRefill(c), size, static_cast<uint32_t>(c + 1));
+        char* block = PoolRefill(c);
+        pool.liveBytes += BlockBytes(c);
+        return StartItem(block, size, static_cast<uint32_t>(c + 1));
     }
     char* block = size <= SIZE_MAX - Grain ? static_cast<char*>(std::malloc(Grain + size)) : nullptr;
     if (!block) {
@@ -455,6 +670,7 @@ void* KepItemAlloc(size_t size)
         if (char* b = pool.free[c]) {
             char* next = LinkOf(b);
             pool.free[c] = next;
+            pool.liveBytes += BlockBytes(c);
             // The next block of the list was last touched when it was freed,
             // a whole load ago: fetched now, it is there when it is taken.
             if (next) __builtin_prefetch(next, 1);

@@ -39,7 +39,8 @@ int KepListCount(const KepList& list);
 // Orders the items by their bytes from sortColumn on (at most 80 bytes).
 void KepListSort(KepList& list);
 
-// Internal to KepListAdd.
+// Internal to KepListAdd. The capacity grows by as many steps of 50 slots as
+// needed takes.
 void** KepListAlloc(KepList& list, int needed);
 void* KepItemAlloc(size_t size);
 // Releases one item of a list whose items its owner releases in an order of
@@ -48,6 +49,10 @@ void KepItemFree(void* item);
 // Small items come from a pool of blocks of a few sizes (keplist.cpp): the
 // bytes its chunks hold.
 size_t KepItemPoolBytes();
+// Gives back the pool's chunks that hold no item, when the pool holds far
+// more than its live items take (after a game much larger than the one
+// loaded now); otherwise does next to nothing. Called after each load.
+void KepItemPoolTrim();
 // The bytes of slot arrays that re-allocations were asked to keep so far:
 // at most what they copied.
 size_t KepSlotBytesMoved();

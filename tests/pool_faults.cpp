@@ -4,10 +4,14 @@
 // small item of the program does, so what the tools must see through is the
 // pool itself. "clean" does the same work without a fault: no report.
 //
-//     pool_faults overrun | overrun-entry | read-after-free | double-free | leak | clean
+//     pool_faults overrun | overrun-entry | overrun-chunk-end | underrun |
+//                 read-after-free | read-after-reuse | double-free |
+//                 double-free-after-reuse | leak | clean
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/keplist.h"
 
@@ -35,6 +39,42 @@ char* Added(KepList& list, size_t size)
     return static_cast<char*>(KepListGet(list, list.count - 1));
 }
 
+// An item of list that ends where a chunk of the pool ends, against the link
+// at the start of the chunk mapped next to it: 32-byte items fill the 48-byte
+// blocks that fill a chunk to its end, and the first item of a chunk lies
+// its link and its header past the chunk's start.
+char* ItemAtAChunksEnd(KepList& list)
+{
+    constexpr size_t Size = 32, LinkAndHeader = 32;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        for (int i = 0; i < 1365; ++i) Added(list, Size);
+        std::vector<char*> items(reinterpret_cast<char**>(list.items), reinterpret_cast<char**>(list.items) + list.count);
+        std::sort(items.begin(), items.end());
+        for (char* item : items)
+            if (std::binary_search(items.begin(), items.end(), item + Size + LinkAndHeader)) return item;
+    }
+    std::fprintf(stderr, "no item at a chunk's end\n");
+    std::exit(2);
+}
+
+// Frees the one item of list, then adds a thousand items of its size to
+// other, as a reload adds its items again after freeing them.
+void FreeAndReuse(KepList& list, KepList& other, size_t size)
+{
+    KepListFree(list);
+    for (int i = 0; i < 1000; ++i) Added(other, size);
+}
+
+// Frees item once more, from a list of its own: the tools must name this
+// free, not a later one of the list that got the block again.
+[[gnu::noinline]] void FreeAgain(char* item)
+{
+    KepList again;
+    KepListAlloc(again, 1);
+    again.items[again.count++] = item;
+    KepListFree(again);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,9 +93,20 @@ int main(int argc, char** argv)
         char* item = Added(list, 48);
         Added(other, 48);
         Write4(item + 48);
+    } else if (fault == "overrun-chunk-end") {
+        Write4(ItemAtAChunksEnd(list) + 32);
+    } else if (fault == "underrun") {
+        // One byte before the item, onto its header's state word.
+        char* item = Added(list, 20);
+        item[-1] = 'x';
     } else if (fault == "read-after-free") {
         char* item = Added(list, 20);
         KepListFree(list);
+        sink = item[3];
+    } else if (fault == "read-after-reuse") {
+        // A pointer kept across a reload.
+        char* item = Added(list, 20);
+        FreeAndReuse(list, other, 20);
         sink = item[3];
     } else if (fault == "double-free") {
         // One item in two slots.
@@ -63,6 +114,10 @@ int main(int argc, char** argv)
         KepListAlloc(list, 2);
         list.items[list.count++] = item;
         KepListFree(list);
+    } else if (fault == "double-free-after-reuse") {
+        char* item = Added(list, 20);
+        FreeAndReuse(list, other, 20);
+        FreeAgain(item);
     } else if (fault == "leak") {
         char bytes[20] = {};
         KepListAdd(list, bytes, sizeof bytes);
@@ -74,8 +129,18 @@ int main(int argc, char** argv)
         KepListFree(list);
         item = Added(list, 48);
         Write4(item + 44);
+        KepListFree(list);
+        // The same work as the faults above, within the items' bytes.
+        item = ItemAtAChunksEnd(list);
+        Write4(item + 28);
+        item[0] = 'x';
+        KepListFree(list);
+        item = Added(list, 20);
+        sink = item[3];
+        FreeAndReuse(list, other, 20);
     } else {
-        std::fprintf(stderr, "usage: pool_faults overrun | overrun-entry | read-after-free | double-free | leak | clean\n");
+        std::fprintf(stderr, "usage: pool_faults overrun | overrun-entry | overrun-chunk-end | underrun | read-after-free | "
+                             "read-after-reuse | double-free | double-free-after-reuse | leak | clean\n");
         return 2;
     }
     KepListFree(list);

@@ -537,8 +537,12 @@ TEST_F(GameLoaderTest, AfterALargerGameTheItemsOfASmallerOneLieAsCloseTogether)
         ASSERT_TRUE(LoadText(small));
         ASSERT_TRUE(LoadText(small));
         // Released list by list, the items came to lie on four times the
-        // pages after a few rounds.
-        EXPECT_LE(spread(), 1.6) << "round " << round;
+        // pages after a few rounds. Under memcheck, which judges the memory
+        // and not where the items lie, a freed block waits in the lists'
+        // quarantine before it is handed out again.
+        if (!RUNNING_ON_VALGRIND) {
+            EXPECT_LE(spread(), 1.6) << "round " << round;
+        }
     }
 }
 

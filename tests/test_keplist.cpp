@@ -67,6 +67,27 @@ TEST(KepList, GrowsByFiftySlots)
     EXPECT_EQ(list.count, 0);
 }
 
+TEST(KepList, AllocGrowsInStepsOfFiftyToWhatIsNeeded)
+{
+    struct Case {
+        int before, needed, after;
+    } cases[] = {
+        {0, 0, 0}, {0, 1, 50}, {0, 50, 50}, {0, 1000, 1000}, {0, 1001, 1050}, {50, 50, 50}, {50, 51, 100}, {100, 2345, 2350}};
+    for (const Case& c : cases) {
+        KepList list;
+        for (int i = 0; i < c.before; ++i) ASSERT_EQ(KepListAdd(list, &i, sizeof i), 0);
+        ASSERT_EQ(list.capacity, c.before);
+        void** slots = KepListAlloc(list, c.needed);
+        EXPECT_EQ(list.capacity, c.after) << c.before << " then " << c.needed;
+        EXPECT_EQ(slots, list.items);
+        // The slots it had are kept, and every new one can be filled.
+        for (int i = 0; i < c.before; ++i) ASSERT_EQ(*static_cast<int*>(KepListGet(list, i)), i);
+        for (int i = c.before; i < c.needed; ++i) KepListAdd(list, &i, sizeof i);
+        EXPECT_EQ(list.capacity, c.after);
+        KepListFree(list);
+    }
+}
+
 TEST(KepList, OwnsCopiesThatStayPutWhileTheListGrowsAndSorts)
 {
     struct Record {
@@ -309,11 +330,23 @@ TEST(KepItemPool, ItemsOfEverySizeKeepTheirBytesWhileOtherListsAreFreedAndRefill
     KepListFree(kept);
 }
 
+// Under memcheck a freed block waits in a quarantine of a few thousand
+// before it is handed out again: the pool grows until the quarantine is
+// full, which these rounds of MixedSizes fill.
+int QuarantineRounds()
+{
+    return RUNNING_ON_VALGRIND ? 10 : 0;
+}
+
 TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
 {
     const std::vector<size_t> sizes = MixedSizes();
     KepList list;
     Fill(list, sizes, 2);
+    for (int round = 0; round < QuarantineRounds(); ++round) {
+        KepListFree(list);
+        Fill(list, sizes, 2);
+    }
     std::vector<void*> first(list.items, list.items + list.count);
     const size_t held = KepItemPoolBytes();
     for (int round = 0; round < 20; ++round) {
@@ -332,8 +365,60 @@ TEST(KepItemPool, FreedBlocksAreTakenAgainSoTheHeapHeldStaysAtThePeak)
     }
     std::sort(pooledFirst.begin(), pooledFirst.end());
     std::sort(pooledAgain.begin(), pooledAgain.end());
-    EXPECT_EQ(pooledAgain, pooledFirst);
+    if (!RUNNING_ON_VALGRIND) {
+        EXPECT_EQ(pooledAgain, pooledFirst);
+    }
     KepListFree(list);
+}
+
+// A list as large as a huge game's plays: entries and texts of many sizes.
+void FillHuge(KepList& list, int seed)
+{
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 60000; ++i) sizes.push_back(i % 2 ? 48 : 20 + static_cast<size_t>(i * 7 % 200));
+    Fill(list, sizes, seed);
+}
+
+TEST(KepItemPool, ChunksThatHeldAHugeLoadGoBackWhenALoadFarSmallerFollows)
+{
+    // What earlier tests freed goes first: nothing is live.
+    KepItemPoolTrim();
+    const std::vector<size_t> sizes = MixedSizes();
+    KepList small, huge;
+    Fill(small, sizes, 50);
+    const size_t beforeHuge = KepItemPoolBytes();
+    FillHuge(huge, 51);
+    const size_t withHuge = KepItemPoolBytes();
+    ASSERT_GE(withHuge, beforeHuge + 4 * 1024 * 1024);
+
+    // While most of what it holds is live, the pool keeps it: a reload of
+    // the same load finds its blocks in place.
+    KepItemPoolTrim();
+    EXPECT_EQ(KepItemPoolBytes(), withHuge);
+    KepListFree(huge);
+    FillHuge(huge, 52);
+    const size_t reloaded = KepItemPoolBytes();
+    KepItemPoolTrim();
+    EXPECT_EQ(KepItemPoolBytes(), reloaded);
+
+    // Freed, the huge load's chunks go back; the small one's items stay put.
+    KepListFree(huge);
+    KepItemPoolTrim();
+    EXPECT_LE(KepItemPoolBytes(), beforeHuge);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+
+    // The pool goes on serving from what it kept.
+    FillHuge(huge, 53);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+    KepListFree(huge);
+    FillHuge(huge, 54);
+    KepList again;
+    Fill(again, sizes, 55);
+    EXPECT_EQ(FirstSpoiled(small, sizes, 50), -1);
+    EXPECT_EQ(FirstSpoiled(again, sizes, 55), -1);
+    KepListFree(huge);
+    KepListFree(again);
+    KepListFree(small);
 }
 
 TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
@@ -344,8 +429,10 @@ TEST(KepItemPool, ItemsMayBeFreedOnAnotherThreadWithoutTheirBlocksBeingLost)
     // again does not make the pool grow.
     KepList list;
     Fill(list, sizes, 4);
-    std::thread([&] { KepListFree(list); }).join();
-    Fill(list, sizes, 5);
+    for (int round = 0; round <= QuarantineRounds(); ++round) {
+        std::thread([&] { KepListFree(list); }).join();
+        Fill(list, sizes, 5);
+    }
     const size_t held = KepItemPoolBytes();
     for (int seed = 6; seed < 26; ++seed) {
         std::thread([&] {
@@ -426,15 +513,52 @@ TEST(KepListDeathTest, AnItemFreedTwiceEndsTheProgramBeforeItsBlockIsHandedOutTw
     EXPECT_EXIT(FreeTwice(2000), ::testing::ExitedWithCode(status), "freed twice");
 }
 
+// Bytes written just before an item of size bytes, then the item freed.
+void WriteBeforeAndFree(size_t size, size_t bytes, unsigned char value)
+{
+    KepList list;
+    const std::string item(size, 'x');
+    KepListAddString(list, item.c_str());
+    std::memset(static_cast<char*>(KepListGet(list, 0)) - bytes, value, bytes);
+    KepListFree(list);
+}
+
+TEST(KepListDeathTest, AWriteJustBeforeAnItemIsReportedAsADamagedHeaderAndNotAsASecondFree)
+{
+    // Memcheck reports the write itself and ends with its own status.
+    const int status = RUNNING_ON_VALGRIND ? 99 : 1;
+    // A heap block's header, once freed, is the heap's: that tells nothing.
+    const char* pooled = "KepListFree: item 0x[0-9a-f]+ has a damaged header\n";
+    const char* heap = "KepListFree: item 0x[0-9a-f]+ freed twice or has a damaged header\n";
+    struct Case {
+        size_t size, bytes;
+        unsigned char value;
+        const char* report;
+    } cases[] = {
+        {5, 1, 'x', pooled}, {5, 1, 0, pooled}, {5, 4, 0xFF, pooled}, {5, 8, 0, pooled}, {300, 16, 'y', pooled}, {2000, 1, 'x', heap}};
+    for (const Case& c : cases)
+        EXPECT_EXIT(WriteBeforeAndFree(c.size, c.bytes, c.value), ::testing::ExitedWithCode(status), c.report)
+            << c.size << " " << c.bytes;
+}
+
 TEST(KepListDeathTest, ItemThatCannotBeAllocatedIsFatal)
 {
     char byte = 0;
+    // Out of the compiler's sight: copying that many bytes is what it
+    // warns of, and the allocation ends the program before the copy.
+    volatile size_t huge = SIZE_MAX - 8;
     EXPECT_EXIT(
         {
             KepList list;
-            KepListAdd(list, &byte, SIZE_MAX - 8);
+            KepListAdd(list, &byte, huge);
         },
         ::testing::ExitedWithCode(1), "KepItemAlloc: DOS error 12: Not enough core");
+    EXPECT_EXIT(
+        {
+            KepList list;
+            KepListAlloc(list, INT32_MAX);
+        },
+        ::testing::ExitedWithCode(1), "KepListAlloc: DOS error 12: Not enough core");
 }
 
 }  // namespace
