@@ -27,19 +27,12 @@
 #include "game/runpaths.h"
 #include "game/textfile.h"
 #include "bench/largegame.h"
+#include "support/readfile.h"
 #include "support/iocount.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class GameLoaderTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/application.h"
+#include "support/readfile.h"
 #include "support/httpserver.h"
 #include "support/iocount.h"
 #include "support/startdir.h"
@@ -30,14 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSample = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class FileLimits : public ::testing::Test {
 protected:

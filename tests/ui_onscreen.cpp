@@ -48,6 +48,7 @@
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
+#include "support/readfile.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
@@ -70,14 +71,6 @@ QT_END_NAMESPACE
 namespace {
 
 const fs::path kSamples = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Name(const QWidget* w)
 {

@@ -36,6 +36,7 @@
 #include "game/gamerecord.h"
 #include "game/keplist.h"
 #include "platform/application.h"
+#include "support/readfile.h"
 #include "support/startdir.h"
 #include "viewer/fmplayer.h"
 #include "viewer/fmviewer.h"
@@ -46,14 +47,6 @@ namespace {
 
 const fs::path kSamples = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples";
 const fs::path kPlayerData = fs::path(FENWOLD_TEST_DATA) / "player";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {

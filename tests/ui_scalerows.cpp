@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/readfile.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
 #include "ui_fmviewer.h"
@@ -25,14 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct PageList {
     const char* name;

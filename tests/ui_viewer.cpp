@@ -30,6 +30,7 @@
 #include "shell/startup.h"
 #include "shell/fmmain.h"
 #include "platform/rpcommon.h"
+#include "support/readfile.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
@@ -46,14 +47,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A game whose caption after a load reads "Alpha vs Beta, <date> at <site>".
 std::string GameText(const std::string& site, bool complete = true)

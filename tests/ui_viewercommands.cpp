@@ -41,6 +41,7 @@
 #include "shell/fmmain.h"
 #include "shell/startup.h"
 #include "platform/rpcommon.h"
+#include "support/readfile.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
 #include "ui_fmviewer.h"
@@ -68,14 +69,6 @@ QT_END_NAMESPACE
 namespace {
 
 const fs::path kSampleGame = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string GameText(const std::string& site)
 {

@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "readfile.h"
+
 namespace golden {
 
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ::ReadFile;
 
 inline std::vector<std::string> SplitLines(const std::string& text)
 {
