@@ -62,21 +62,33 @@ int Scaled(int value, float factor)
     return int(double(value) * double(factor));
 }
 
+// What a list with fixed rows keeps for its steps: the rows it shows at the
+// designed size, and the font size the steps give (the size shown may be
+// less, and so may its heading's).
+const char kDesignedRows[] = "designedRows";
+const char kStepFontSize[] = "stepFontSize";
+
+// A widget whose shown size may fall behind the steps' goes on from the size
+// the steps gave it, not from the one it shows.
 void AddToFontSize(QWidget* w, int step)
 {
     QFont f = w->font();
-    if (f.pixelSize() > 0)
+    const QVariant stepSize = w->property(kStepFontSize);
+    if (stepSize.isValid()) {
+        w->setProperty(kStepFontSize, stepSize.toDouble() + step);
+        f.setPointSizeF(stepSize.toDouble() + step);
+    } else if (f.pixelSize() > 0) {
         f.setPixelSize(f.pixelSize() + step);
-    else
+    } else {
         f.setPointSizeF(f.pointSizeF() + step);
+    }
     w->setFont(f);
 }
 
-// What a list with fixed rows keeps for its steps: the rows it shows at the
-// designed size, and the font size the steps give (the size shown may be
-// less).
-const char kDesignedRows[] = "designedRows";
-const char kStepFontSize[] = "stepFontSize";
+void KeepStepFontSize(QWidget* w)
+{
+    if (!w->property(kStepFontSize).isValid()) w->setProperty(kStepFontSize, w->font().pointSizeF());
+}
 
 int LineOf(const QFont& font)
 {
@@ -461,9 +473,20 @@ void TformViewer::ScaleListBox(QListWidget* list, int step, float factor, QWidge
     int height = Scaled(itemHeight.toInt(), factor);
     if (step < 0) ++height;
     list->setProperty("itemHeight", height);
-    const QVariant fontSize = list->property(kStepFontSize);
-    list->setProperty(kStepFontSize, (fontSize.isValid() ? fontSize.toDouble() : list->font().pointSizeF()) + step);
+    KeepStepFontSize(list);
+    AddToFontSize(list, step);
     FitRows(list);
+    // The heading names the list's columns, which stand under its own only
+    // in the same text size: where the rows made the list's text smaller,
+    // the heading's follows (two steps up, 60 characters of the list are 420
+    // pixels wide, of a heading a point larger 480). Its box and its next
+    // step still go by the steps' size.
+    if (heading) {
+        KeepStepFontSize(heading);
+        QFont font = heading->font();
+        font.setPointSizeF(list->font().pointSizeF());
+        heading->setFont(font);
+    }
     // The lines' heights come from the properties; the list measures them
     // again only when told to.
     list->doItemsLayout();
