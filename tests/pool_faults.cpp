@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/itempool.h"
 #include "game/keplist.h"
 
 namespace {
