@@ -240,6 +240,20 @@ void SetLink(char* block, char* next)
     WriteLink(block + Grain, next);
 }
 
+// A chunk's link to the next chunk lies in its last bytes, so that a write
+// past the last item of a chunk lands in bytes of the pool's own, closed off
+// like every byte that is no item's, whatever the system mapped above the
+// chunk.
+char* ChunkLink(char* chunk)
+{
+    return chunk + ChunkBytes - Grain;
+}
+
+char* NextChunk(char* chunk)
+{
+    return ReadLink(ChunkLink(chunk));
+}
+
 // The free list a pooled block goes back to, as its header says.
 int ClassOfBlock(char* block)
 {
@@ -250,7 +264,7 @@ struct Pool {
     char* free[PoolClasses];
     char* cut;  // the current chunk's bytes not yet cut into blocks
     char* cutEnd;
-    // Every chunk, linked through its first bytes.
+    // Every chunk, linked through its last bytes (ChunkLink).
     char* chunks;
     std::atomic<size_t> chunkBytes;
     // The bytes of the blocks handed out and not yet back on this thread.
@@ -350,14 +364,11 @@ void NewChunk()
 #endif
     // What is left of the last chunk is not lost: it becomes blocks too.
     CutIntoBlocks(pool.cut, pool.cutEnd);
-    // The first bytes link the chunks. Closed off like every byte that is
-    // no item's: the last item of the chunk mapped just below ends against
-    // them.
-    WriteLink(chunk, pool.chunks);
+    WriteLink(ChunkLink(chunk), pool.chunks);
     pool.chunks = chunk;
     pool.chunkBytes.fetch_add(ChunkBytes, std::memory_order_relaxed);
-    pool.cut = chunk + Grain;
-    pool.cutEnd = chunk + ChunkBytes;
+    pool.cut = chunk;
+    pool.cutEnd = ChunkLink(chunk);
     OffLimits(pool.cut, static_cast<size_t>(pool.cutEnd - pool.cut));
 }
 
@@ -378,7 +389,7 @@ char* PoolRefill(int c)
 
 bool InPool(const void* item)
 {
-    for (char* c = pool.chunks; c; c = ReadLink(c))
+    for (char* c = pool.chunks; c; c = NextChunk(c))
         if (item > c && item < c + ChunkBytes) return true;
     return false;
 }
@@ -428,7 +439,7 @@ char* DropBlocksOfEmptyChunks(char*& first, ChunkOf chunkOf, const std::vector<c
 void UnmapEmptyChunks()
 {
     std::vector<char*> chunks;
-    for (char* c = pool.chunks; c; c = ReadLink(c)) chunks.push_back(c);
+    for (char* c = pool.chunks; c; c = NextChunk(c)) chunks.push_back(c);
     std::sort(chunks.begin(), chunks.end());
     auto chunkOf = [&](const char* b) {
         return static_cast<size_t>(std::upper_bound(chunks.begin(), chunks.end(), b) - chunks.begin() - 1);
@@ -460,7 +471,7 @@ void UnmapEmptyChunks()
             unmapped += ChunkBytes;
             continue;
         }
-        WriteLink(chunks[k], list);
+        WriteLink(ChunkLink(chunks[k]), list);
         list = chunks[k];
     }
     pool.chunks = list;
