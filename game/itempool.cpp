@@ -504,6 +504,20 @@ void UnmapEmptyChunks()
     std::_Exit(EXIT_FAILURE);
 }
 
+// A pooled block released on a thread that has not asked yet whether the
+// pool is its own, or on another thread: back to the free lists, or onto
+// the stack the first thread empties.
+[[gnu::noinline]] void ReleaseElsewhere(char* block, int c)
+{
+    if (OwnsPool()) {
+        Recycle(block, c);
+        return;
+    }
+    char* head = pool.returned.load(std::memory_order_relaxed);
+    do SetLink(block, head);
+    while (!pool.returned.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+}
+
 void* StartItem(char* block, size_t size, uint32_t tag)
 {
     void* item = block + Grain;
@@ -527,13 +541,13 @@ void ItemRelease(void* item)
     }
     const int c = static_cast<int>(h.sizeClass) - 1;
     OffLimits(item, BlockBytes(c) - Grain);
-    if (OwnsPool()) {
+    // As in KepItemAlloc, the common case calls nothing: a reload releases
+    // ten thousand items.
+    if (poolRole == RoleOwner) {
         Recycle(block, c);
         return;
     }
-    char* head = pool.returned.load(std::memory_order_relaxed);
-    do SetLink(block, head);
-    while (!pool.returned.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    ReleaseElsewhere(block, c);
 }
 
 // KepItemAlloc when the size's free list is empty, the item is too large for

@@ -103,7 +103,7 @@ void** KepListAlloc(KepList& list, int needed)
 
 void KepListAddJoined(KepList& list, std::string_view first, std::string_view second)
 {
-    KepListAlloc(list, list.count + 1);
+    if (list.count >= list.capacity) KepListAlloc(list, list.count + 1);
     char* item = static_cast<char*>(KepItemAlloc(first.size() + second.size() + 1));
     if (!first.empty()) std::memcpy(item, first.data(), first.size());
     if (!second.empty()) std::memcpy(item + first.size(), second.data(), second.size());
