@@ -85,7 +85,7 @@
 
 #include "bench/largegame.h"
 #include "game/fmloadg.h"
-#include "game/keplist.h"
+#include "game/itempool.h"
 #include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/application.h"

@@ -11,6 +11,7 @@
 
 #include "game/gameops.h"
 #include "game/helpers.h"
+#include "game/itempool.h"
 #include "game/runpaths.h"
 #include "game/statreaders.h"
 #include "game/textfile.h"

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/itempool.h"
+
 struct KepList {
     KepList() = default;
     // A copy would share the items and free them a second time.
@@ -40,19 +42,10 @@ int KepListCount(const KepList& list);
 void KepListSort(KepList& list);
 
 // Internal to KepListAdd. The capacity grows by as many steps of 50 slots as
-// needed takes.
+// needed takes. The items themselves come from KepItemAlloc (itempool.h); an
+// owner that releases a list's items in an order of its own frees each with
+// KepItemFree, then sets the list's count to 0 and calls KepListFree.
 void** KepListAlloc(KepList& list, int needed);
-void* KepItemAlloc(size_t size);
-// Releases one item of a list whose items its owner releases in an order of
-// its own; the owner then sets the list's count to 0 and calls KepListFree.
-void KepItemFree(void* item);
-// Small items come from a pool of blocks of a few sizes (keplist.cpp): the
-// bytes its chunks hold.
-size_t KepItemPoolBytes();
-// Gives back the pool's chunks that hold no item, when the pool holds far
-// more than its live items take (after a game much larger than the one
-// loaded now); otherwise does next to nothing. Called after each load.
-void KepItemPoolTrim();
 // The bytes of slot arrays that re-allocations were asked to keep so far:
 // at most what they copied.
 size_t KepSlotBytesMoved();

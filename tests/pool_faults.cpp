@@ -7,12 +7,16 @@
 //     pool_faults overrun | overrun-entry | overrun-chunk-end | underrun |
 //                 read-after-free | read-after-reuse | double-free |
 //                 double-free-after-reuse | leak | clean
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "game/itempool.h"
 #include "game/keplist.h"
 
 namespace {
@@ -39,20 +43,39 @@ char* Added(KepList& list, size_t size)
     return static_cast<char*>(KepListGet(list, list.count - 1));
 }
 
-// An item of list that ends where a chunk of the pool ends, against the link
-// at the start of the chunk mapped next to it: 32-byte items fill the 48-byte
-// blocks that fill a chunk to its end, and the first item of a chunk lies
-// its link and its header past the chunk's start.
+// Maps a page of the program's own at the page boundary at, where nothing
+// else is mapped: a write there is then no fault, and only bytes that the
+// pool closes off itself are reported.
+bool OwnPageAt(uintptr_t at, size_t page)
+{
+    void* wanted = reinterpret_cast<void*>(at);
+    void* mapped = ::mmap(wanted, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    if (mapped == wanted) return true;
+    ::munmap(mapped, page);
+    return false;
+}
+
+// The last item of a chunk of the pool, with a page of the program's own
+// right above the chunk, so that what lies past the item does not depend on
+// where the system maps chunks. A chunk ends on a page boundary, at most a
+// header's bytes past its last item; the page above is taken as the item is
+// cut, before the pool maps another chunk. Where the system left no room
+// above any chunk, the last item before the pool's first new chunk.
 char* ItemAtAChunksEnd(KepList& list)
 {
-    constexpr size_t Size = 32, LinkAndHeader = 32;
-    for (int chunks = 0; chunks < 64; ++chunks) {
-        for (int i = 0; i < 1365; ++i) Added(list, Size);
-        std::vector<char*> items(reinterpret_cast<char**>(list.items), reinterpret_cast<char**>(list.items) + list.count);
-        std::sort(items.begin(), items.end());
-        for (char* item : items)
-            if (std::binary_search(items.begin(), items.end(), item + Size + LinkAndHeader)) return item;
+    constexpr size_t Size = 32, Block = 48, Header = 16;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    char* lastOfAChunk = nullptr;
+    char* previous = nullptr;
+    for (int i = 0; i < 4096; ++i) {
+        char* item = Added(list, Size);
+        if (previous && item != previous + Block && !lastOfAChunk) lastOfAChunk = previous;
+        previous = item;
+        const uintptr_t end = uintptr_t(item) + Size, boundary = (end + page - 1) / page * page;
+        if (boundary - end <= Header && OwnPageAt(boundary, page)) return item;
     }
+    if (lastOfAChunk) return lastOfAChunk;
     std::fprintf(stderr, "no item at a chunk's end\n");
     std::exit(2);
 }

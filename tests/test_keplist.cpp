@@ -15,6 +15,7 @@
 
 #include <valgrind/valgrind.h>
 
+#include "game/itempool.h"
 #include "game/keplist.h"
 
 namespace {

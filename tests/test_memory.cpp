@@ -26,6 +26,7 @@
 #include "bench/largegame.h"
 #include "game/fmloadg.h"
 #include "game/gamerecord.h"
+#include "game/itempool.h"
 #include "game/keplist.h"
 #include "game/runpaths.h"
 #include "support/heapcount.h"
