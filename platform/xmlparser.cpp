@@ -151,8 +151,10 @@ bool IsUtf8Text(std::string_view text)
 }
 
 // Bytes at the end that begin a UTF-8 sequence the text was cut inside of.
-// They can be part of no complete tag, and dropping them keeps a file that is
-// being written, and read half-way, in the same encoding as the whole file.
+// They can be part of no complete tag, so they do not decide the encoding.
+// The loaders end a file's last line before the parser sees it, so a file
+// read half-way through a character ends in that line end, not here: only a
+// zero byte inside the file, which ends the text, can leave such bytes last.
 std::size_t CutSequenceTail(std::string_view text)
 {
     std::size_t n = text.size();
