@@ -30,6 +30,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +77,13 @@ const fs::path kSamples = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples";
 std::string Name(const QWidget* w)
 {
     return w->objectName().toStdString();
+}
+
+// The reason the status line gives after a file's name: the system's own
+// text for the error, in the user's language.
+QString SystemReason(int error)
+{
+    return " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
 }
 
 // The lines a label breaks its text into, in its box.
@@ -536,11 +545,13 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
     const QString folders = "/" + QString("very-long-folder/").repeated(12);
     const QString site = "http://scores.example.org/";
     const QString url = site + QString("season-folder/").repeated(12) + "todays-game.xml";
-    const QString missing = " (No such file or directory)";
+    const QString missing = SystemReason(ENOENT);
+    // An elided line may show the reason's start only.
+    const QString missingStart = "( " + QRegularExpression::escape(missing.mid(1, 3)) + ".*)?";
     const QString refused = " (Connection refused)";
     const StatusCase texts[] = {
         {"a path and a reason", "Could not load: " + folders + "todays-game.xml" + missing,
-         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml( \(No.*)?)",
+         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)" + missingStart,
          "Could not load: …/todays-game.xml", "/very-long-folder/", missing},
         {"a path", folders + "todays-game.xml", R"((/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)",
          "…/todays-game.xml", "/very-long-folder/", ""},
@@ -550,7 +561,7 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
          R"(Could not load: (http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml( \(Con.*)?)",
          "Could not load: …/todays-game.xml", site, refused},
         {"a file of the start folder and a reason", "Could not load: today.xml" + missing,
-         R"(Could not load: today\.xml( \(No.*)?)", "Could not load: today.xml", "", missing},
+         R"(Could not load: today\.xml)" + missingStart, "Could not load: today.xml", "", missing},
         {"a text that fits", "Could not load: today.xml", "", "", "", ""},
     };
     formMain->show();
@@ -602,7 +613,7 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
 struct FailedView {
     const char* name;
     std::function<void(TempStartDir&)> make;
-    const char* reason;  // in the status line, or empty
+    int error;  // whose text the status line gives as the reason, or 0
 };
 
 void PrintTo(const FailedView& c, std::ostream* os)
@@ -634,7 +645,7 @@ TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
         EXPECT_EQ(u.lbSummary->count(), 0);
         EXPECT_EQ(u.lbPlays->count(), 0);
         EXPECT_FALSE(player->isVisible());
-        EXPECT_EQ(Status(), "Could not load: " + name + QString::fromUtf8(c.reason));
+        EXPECT_EQ(Status(), "Could not load: " + name + (c.error ? SystemReason(c.error) : QString()));
         const QString shown = StatusLineShown(u.lblInfo);
         EXPECT_TRUE(shown.startsWith("Could not load: " + name)) << shown.toStdString();
         EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
@@ -653,12 +664,12 @@ TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FailedViewTest,
     ::testing::Values(
-        FailedView{"garbage", [](TempStartDir& d) { d.Write("today.xml", "this is no game\n"); }, ""},
-        FailedView{"empty", [](TempStartDir& d) { d.Write("today.xml", ""); }, ""},
-        FailedView{"halfwritten", [](TempStartDir& d) { d.Write("today.xml", "<?xml version=\"1.0\"?>\n<lcgame>\n"); }, ""},
+        FailedView{"garbage", [](TempStartDir& d) { d.Write("today.xml", "this is no game\n"); }, 0},
+        FailedView{"empty", [](TempStartDir& d) { d.Write("today.xml", ""); }, 0},
+        FailedView{"halfwritten", [](TempStartDir& d) { d.Write("today.xml", "<?xml version=\"1.0\"?>\n<lcgame>\n"); }, 0},
         FailedView{"directory", [](TempStartDir& d) { fs::create_directories(d.path() / "today.xml"); },
-                   " (Is a directory)"},
-        FailedView{"missing", [](TempStartDir&) {}, " (No such file or directory)"}),
+                   EISDIR},
+        FailedView{"missing", [](TempStartDir&) {}, ENOENT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A game named with its folders, at the viewer's designed size: the line
@@ -671,7 +682,7 @@ TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndTheFilesName)
     Ui::TformViewer& u = *viewer->ui;
     CapturedBoxes boxes;  // the first missing game of a run is told in a box
     ViewGame(viewer, path, [&] {
-        const QString whole = "Could not load: " + path + " (No such file or directory)";
+        const QString whole = "Could not load: " + path + SystemReason(ENOENT);
         ASSERT_EQ(Status(), whole);
         const QString shown = StatusLineShown(u.lblInfo);
         EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
@@ -688,7 +699,7 @@ TEST_F(OnScreen, AnUnreadableGameSaysWhy)
     if (::access((start.path() / "today.xml").c_str(), R_OK) == 0)
         GTEST_SKIP() << "this user reads files without read permission";
     ViewGame(viewer, "today.xml", [&] {
-        EXPECT_EQ(Status(), "Could not load: today.xml (Permission denied)");
+        EXPECT_EQ(Status(), "Could not load: today.xml" + SystemReason(EACCES));
         EXPECT_EQ(viewer->windowTitle(), "Game viewer");
     });
 }
