@@ -2,9 +2,9 @@
 // paper without reading outside them or dividing by zero, whatever tags,
 // numbers and picture names they hold. A picture file that is no bitmap
 // throws, as it should; nothing else may.
+#include "platform/application.h"
 #include "shell/fmreport.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -50,7 +50,7 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(*argc, *argv);
+    static TApplication app(*argc, *argv);
     static TformReport form;
     report = &form;
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/win1252.h"
 
 #include <QMessageBox>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -34,7 +35,14 @@ void ShowBox(BoxKind kind, const QString& text)
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Qt has just set the C library's locale from the environment. The pages'
+    // numbers are printf formats with a decimal point in fixed columns
+    // (" .500", "8.00"), so only the numeric part goes back to "C"; dates,
+    // times and the system's messages keep the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 void IgnoreFileSizeLimitSignal()
 {
