@@ -5,6 +5,7 @@
 #include "game/helpers.h"
 #include "platform/application.h"
 #include "platform/layoutfonts.h"
+#include "platform/owncolors.h"
 #include "platform/rpcommon.h"
 #include "platform/win1252.h"
 
@@ -161,13 +162,9 @@ TformReport::TformReport(QWidget* parent) : QWidget(parent), ui(new Ui::TformRep
     layout()->activate();
     UseLayoutFonts(this);
 
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    SetGroundColor(this, Qt::white);
     ui->panelTop->setPalette(QApplication::palette());
-    QPalette yellow = ui->memoEdit->palette();
-    yellow.setColor(QPalette::Base, Qt::yellow);
-    ui->memoEdit->setPalette(yellow);
+    SetGroundColor(ui->memoEdit, Qt::yellow);
     ui->memoEdit->hide();
 
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {

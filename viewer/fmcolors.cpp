@@ -6,6 +6,7 @@
 #include "ui_fmcolors.h"
 
 #include "game/helpers.h"
+#include "platform/owncolors.h"
 #include "platform/rpcommon.h"
 
 #include <QColorDialog>
@@ -60,18 +61,13 @@ bool ReadHexColor(const char* text, ViewerColor& value)
 
 void Paint(QWidget* w, ViewerColor back)
 {
-    QPalette p = w->palette();
-    p.setColor(qobject_cast<QAbstractItemView*>(w) ? QPalette::Base : QPalette::Window, ToQColor(back));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    SetGroundColor(w, ToQColor(back));
 }
 
 void Paint(QWidget* w, ViewerColor back, ViewerColor text)
 {
-    Paint(w, back);
-    QPalette p = w->palette();
-    p.setColor(qobject_cast<QAbstractItemView*>(w) ? QPalette::Text : QPalette::WindowText, ToQColor(text));
-    w->setPalette(p);
+    SetGroundColor(w, ToQColor(back));
+    SetTextColor(w, ToQColor(text));
 }
 
 }  // namespace

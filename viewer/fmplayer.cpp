@@ -15,6 +15,7 @@
 #include "game/helpers.h"
 #include "game/keplist.h"
 #include "platform/application.h"
+#include "platform/owncolors.h"
 #include "platform/printwindow.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmviewer.h"
@@ -159,10 +160,7 @@ void TformPlayer::FillPlays(const BoxLine& line)
 void TformPlayer::FormShow()
 {
     if (formViewer) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, ToQColor(formViewer->colorPageBack));
-        setPalette(p);
-        setAutoFillBackground(true);
+        SetGroundColor(this, ToQColor(formViewer->colorPageBack));
     }
     btnDone->setFocus();
 }

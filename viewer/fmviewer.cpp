@@ -9,6 +9,7 @@
 #include "game/textfile.h"
 #include "platform/application.h"
 #include "platform/formactivation.h"
+#include "platform/owncolors.h"
 #include "platform/rpcommon.h"
 #include "platform/statusline.h"
 #include "viewer/fmcolors.h"
@@ -95,27 +96,6 @@ QString TimeFormatWithoutZone(const QLocale& locale)
     return kept.trimmed();
 }
 
-void SetBackground(QWidget* w, ViewerColor c)
-{
-    QPalette p = w->palette();
-    if (qobject_cast<QAbstractItemView*>(w))
-        p.setColor(QPalette::Base, ToQColor(c));
-    else
-        p.setColor(QPalette::Window, ToQColor(c));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void SetTextColor(QWidget* w, ViewerColor c)
-{
-    QPalette p = w->palette();
-    if (qobject_cast<QAbstractItemView*>(w))
-        p.setColor(QPalette::Text, ToQColor(c));
-    else
-        p.setColor(QPalette::WindowText, ToQColor(c));
-    w->setPalette(p);
-}
-
 }  // namespace
 
 TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformViewer)
@@ -177,9 +157,9 @@ TformViewer::~TformViewer() = default;
 
 void TformViewer::SetBoardColor(ViewerColor c)
 {
-    SetBackground(ui->pnlTop, c);
-    SetBackground(ui->lblBoardLastPlay, c);
-    SetBackground(ui->lblBoardTmInfo, c);
+    SetGroundColor(ui->pnlTop, ToQColor(c));
+    SetGroundColor(ui->lblBoardLastPlay, ToQColor(c));
+    SetGroundColor(ui->lblBoardTmInfo, ToQColor(c));
 }
 
 // The pause notice keeps to the right edge of the scoreboard at its full
@@ -270,27 +250,27 @@ void TformViewer::ApplyColors()
                        static_cast<QWidget*>(ui->pnlHstats), static_cast<QWidget*>(ui->lblStatsHteam),
                        static_cast<QWidget*>(ui->pnlRuns), static_cast<QWidget*>(ui->pnlPlays),
                        static_cast<QWidget*>(ui->lblPlays), static_cast<QWidget*>(ui->lbPlays)})
-        SetBackground(w, colorPageBack);
+        SetGroundColor(w, ToQColor(colorPageBack));
 
-    SetBackground(ui->lblScoringSummary, 0x00000000);
-    SetTextColor(ui->lblScoringSummary, 0x00FFFFFF);
+    SetGroundColor(ui->lblScoringSummary, ToQColor(0x00000000));
+    SetTextColor(ui->lblScoringSummary, ToQColor(0x00FFFFFF));
 
     // A heading shows its side's colours reversed.
     for (QWidget* w : {ui->lblSummaryVroster, ui->lblVpens, ui->lblStatsVstats, ui->lblStatsVgoalie}) {
-        SetBackground(w, colorVText);
-        SetTextColor(w, colorVBack);
+        SetGroundColor(w, ToQColor(colorVText));
+        SetTextColor(w, ToQColor(colorVBack));
     }
     for (QWidget* w : {ui->lbVroster, ui->lbVpens, ui->lbStatsVstats, ui->lbStatsVgoalie}) {
-        SetBackground(w, colorVBack);
-        SetTextColor(w, colorVText);
+        SetGroundColor(w, ToQColor(colorVBack));
+        SetTextColor(w, ToQColor(colorVText));
     }
     for (QWidget* w : {ui->lblSummaryHroster, ui->lblHpens, ui->lblStatsHstats, ui->lblStatsHgoalie}) {
-        SetBackground(w, colorHText);
-        SetTextColor(w, colorHBack);
+        SetGroundColor(w, ToQColor(colorHText));
+        SetTextColor(w, ToQColor(colorHBack));
     }
     for (QWidget* w : {ui->lbHroster, ui->lbHpens, ui->lbStatsHstats, ui->lbStatsHgoalie}) {
-        SetBackground(w, colorHBack);
-        SetTextColor(w, colorHText);
+        SetGroundColor(w, ToQColor(colorHBack));
+        SetTextColor(w, ToQColor(colorHText));
     }
 }
 
