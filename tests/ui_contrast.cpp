@@ -30,7 +30,6 @@
 #include "game/fmloadc.h"
 #include "game/fmloads.h"
 #include "game/keplist.h"
-#include "platform/application.h"
 #include "shell/fmreport.h"
 #include "support/startdir.h"
 #include "support/viewgame.h"
