@@ -1,6 +1,7 @@
 #include "platform/owncolors.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -17,19 +18,50 @@ bool DrawsOnBase(const QWidget* w)
         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QLineEdit*>(w);
 }
 
+// A palette names a role only where the widget itself set it: one that the
+// widget takes from its parent or the desktop is not named.
+bool Names(const QWidget* w, QPalette::ColorRole role)
+{
+    return w->palette().isBrushSet(QPalette::Active, role);
+}
+
+void Blacken(QWidget* w, QPalette::ColorRole role)
+{
+    QPalette p = w->palette();
+    p.setColor(role, Qt::black);
+    w->setPalette(p);
+}
+
+// The labels over the ground that take their colour from nowhere: neither
+// the label nor a widget between it and the ground names one. A colour set
+// on the ground itself would reach its scroll bars and buttons as well, and
+// those draw on grounds of the desktop's, in the desktop's colours.
+void BlackenLabels(QWidget* ground)
+{
+    QList<QLabel*> labels = ground->findChildren<QLabel*>();
+    if (auto* label = qobject_cast<QLabel*>(ground)) labels.prepend(label);
+    for (QLabel* label : labels) {
+        const QWidget* w = label;
+        while (w != ground && !Names(w, QPalette::WindowText)) w = w->parentWidget();
+        if (!Names(w, QPalette::WindowText)) Blacken(label, QPalette::WindowText);
+    }
+}
+
 }  // namespace
 
 void SetGroundColor(QWidget* w, const QColor& ground)
 {
     const bool base = DrawsOnBase(w);
-    const QPalette::ColorRole text = base ? QPalette::Text : QPalette::WindowText;
     QPalette p = w->palette();
     p.setColor(base ? QPalette::Base : QPalette::Window, ground);
-    // A palette names a role only where the widget itself set it: one that
-    // the widget takes from its parent or the desktop is not named.
-    if (!p.isBrushSet(QPalette::Active, text)) p.setColor(text, Qt::black);
     w->setPalette(p);
     w->setAutoFillBackground(true);
+    // A list's text colour reaches its scroll bars too, but they draw their
+    // arrows in the window's text colour, which stays the desktop's.
+    if (!base)
+        BlackenLabels(w);
+    else if (!Names(w, QPalette::Text))
+        Blacken(w, QPalette::Text);
 }
 
 void SetTextColor(QWidget* w, const QColor& text)

@@ -162,8 +162,10 @@ TformReport::TformReport(QWidget* parent) : QWidget(parent), ui(new Ui::TformRep
     layout()->activate();
     UseLayoutFonts(this);
 
-    SetGroundColor(this, Qt::white);
+    // The panel first, so that the window's ground leaves the labels on it
+    // in the colours the panel gives them.
     ui->panelTop->setPalette(QApplication::palette());
+    SetGroundColor(this, Qt::white);
     SetGroundColor(ui->memoEdit, Qt::yellow);
     ui->memoEdit->hide();
 

@@ -1,27 +1,32 @@
 // Every text of the windows that paint colours of their own stands out from
-// what is behind it, with the desktop's default palette and with a dark one
-// (light text on dark ground): measured on a grab of the window, the colour
-// most of the text's box is painted in against the one of its pixels that
-// stands out from it most, not read from the palettes.
+// what is behind it, and so does every scroll-bar arrow that can still move
+// its list, with the desktop's default palette and with a dark one (light
+// text on dark ground): measured on a grab of the window, the colour most of
+// the text's box is painted in against the one of its pixels that stands out
+// from it most, not read from the palettes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegion>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,7 +51,8 @@ namespace {
 
 const fs::path kSamples = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples";
 
-// The least contrast that counts as readable text.
+// The least contrast that counts as readable text, or as an arrow one can
+// see.
 constexpr double kLeastRatio = 3.0;
 
 // The contrast ratio of two colours, from their relative luminance.
@@ -75,31 +81,33 @@ constexpr int kLeastInkPixels = 3;
 
 Measured Measure(const QImage& image, const QRegion& region)
 {
-    QHash<QRgb, int> counts;
+    // In order of colour: where two colours cover as much of the box, as the
+    // shades of a button's gradient may, every run takes the same one.
+    std::map<QRgb, int> counts;
     for (const QRect& r : region)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
     Measured m;
     int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            m.ground = QColor(it.key());
+    for (const auto& [rgb, pixels] : counts)
+        if (pixels > most) {
+            most = pixels;
+            m.ground = QColor(rgb);
         }
     m.ink = m.ground;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() < kLeastInkPixels) continue;
-        const double r = Ratio(QColor(it.key()), m.ground);
+    for (const auto& [rgb, pixels] : counts) {
+        if (pixels < kLeastInkPixels) continue;
+        const double r = Ratio(QColor(rgb), m.ground);
         if (r > m.ratio) {
             m.ratio = r;
-            m.ink = QColor(it.key());
+            m.ink = QColor(rgb);
         }
     }
     return m;
 }
 
-// One text on the screen: what it is, and the box it is drawn in, in the
-// window's pixels.
+// One text or arrow on the screen: what it is, and the box it is drawn in,
+// in the window's pixels.
 struct TextBox {
     std::string what;
     QRegion region;
@@ -123,6 +131,57 @@ QRegion Shown(const QWidget* window, const QWidget* w, const QRect& rect)
     QRegion region = w->visibleRegion() & QRegion(rect);
     region.translate(w->mapTo(window, QPoint(0, 0)));
     return region & QRegion(window->rect());
+}
+
+// The list or text box a scroll bar moves, or the bar itself where it
+// stands alone.
+std::string Owner(const QScrollBar* bar)
+{
+    for (const QWidget* w = bar; w; w = w->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w)) return area->objectName().toStdString();
+    return bar->objectName().toStdString();
+}
+
+// The arrows of a scroll bar that can still move it, each the inside of its
+// button: the button's frame stands out from the button more than the arrow
+// does.
+std::vector<TextBox> ArrowBoxes(const QWidget* window)
+{
+    std::vector<TextBox> boxes;
+    for (const QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+        if (!bar->isVisible() || !bar->isEnabled()) continue;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        const struct {
+            QStyle::SubControl button;
+            bool moves;
+            const char* way;
+        } arrows[] = {{QStyle::SC_ScrollBarSubLine, bar->value() > bar->minimum(), vertical ? "up" : "left"},
+                      {QStyle::SC_ScrollBarAddLine, bar->value() < bar->maximum(), vertical ? "down" : "right"}};
+        for (const auto& arrow : arrows) {
+            if (!arrow.moves) continue;
+            const QRect button = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow.button, bar);
+            const int frame = std::min(button.width(), button.height()) / 4;
+            const QRegion inside = Shown(window, bar, button.adjusted(frame, frame, -frame, -frame));
+            if (!inside.isEmpty()) boxes.push_back({Owner(bar) + "'s " + arrow.way + " arrow", inside});
+        }
+    }
+    return boxes;
+}
+
+// Every scroll bar of the window halfway along, so that both its arrows can
+// move it.
+void ScrollHalfway(QWidget* window)
+{
+    for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+        if (bar->isVisible()) bar->setValue((bar->minimum() + bar->maximum()) / 2);
 }
 
 std::vector<TextBox> TextBoxes(const QWidget* window)
@@ -158,19 +217,24 @@ std::vector<TextBox> TextBoxes(const QWidget* window)
     return boxes;
 }
 
-// Every text box of the window as it is now, each with its colours.
-void ExpectReadable(QWidget* window, const std::string& state, std::vector<TextBox> painted = {})
+// Every text box and live arrow of the window as it is now, each with its
+// colours; measured, where given, gets what each was.
+void ExpectReadable(QWidget* window, const std::string& state, std::vector<TextBox> painted = {},
+                    std::set<std::string>* measured = nullptr)
 {
     QApplication::processEvents();
     const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), window->size()) << "a screen of more than one pixel per point";
     std::vector<TextBox> boxes = TextBoxes(window);
+    const std::vector<TextBox> arrows = ArrowBoxes(window);
+    boxes.insert(boxes.end(), arrows.begin(), arrows.end());
     boxes.insert(boxes.end(), painted.begin(), painted.end());
     ASSERT_FALSE(boxes.empty()) << state;
     for (const TextBox& box : boxes) {
         const Measured m = Measure(image, box.region);
         EXPECT_GE(m.ratio, kLeastRatio) << state << ": " << box.what << " drawn in " << m.ink.name().toStdString()
                                         << " on " << m.ground.name().toStdString();
+        if (measured) measured->insert(box.what);
     }
 }
 
@@ -252,14 +316,16 @@ protected:
         QApplication::setPalette(saved);
     }
 
-    // Runs body inside the viewer's modal loop with the sample game shown.
-    void WithSample(const std::function<void()>& body)
+    // Runs body inside the viewer's modal loop with the game shown.
+    void WithGame(const fs::path& game, const std::function<void()>& body)
     {
-        ViewGame(viewer.get(), QString::fromStdString((kSamples / "lcgame.xml").string()), [&] {
+        ViewGame(viewer.get(), QString::fromStdString(game.string()), [&] {
             ASSERT_GT(viewer->ui->lbVroster->count(), 0);
             body();
         });
     }
+
+    void WithSample(const std::function<void()>& body) { WithGame(kSamples / "lcgame.xml", body); }
 
     TempStartDir start;
     QPalette saved;
@@ -297,6 +363,73 @@ TEST_P(Contrast, ThePlayerWindow)
         }
         player->close();
     });
+}
+
+// The player whose plays fill more lines of the player window than it shows.
+constexpr int kBusyTeam = 0;
+constexpr const char* kBusyUni = "7";
+constexpr const char* kBusyName = "Ivo Lark";
+
+// A game each of whose lists holds more lines than it shows: rosters of 30
+// with 15 goalies each, 20 goals and 20 penalties a side, and 40 plays that
+// name the busy player.
+std::string LongGame()
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<lcgame>\n"
+                      " <venue visid=\"ARD\" homeid=\"BYL\" visname=\"Ardle\" homename=\"Byland\"/>\n"
+                      " <rules prds=\"4\" minutes=\"15\"/>\n";
+    const char* sides[] = {"V", "H"};
+    const char* ids[] = {"ARD", "BYL"};
+    for (int team = 0; team < 2; ++team) {
+        xml += " <team vh=\"" + std::string(sides[team]) + "\" id=\"" + ids[team] + "\" name=\"" + ids[team] + "\">\n";
+        for (int uni = 1; uni <= 30; ++uni) {
+            const std::string name = team == kBusyTeam && std::to_string(uni) == kBusyUni
+                ? kBusyName
+                : std::string(ids[team]) + " Player " + std::to_string(uni);
+            xml += "  <player uni=\"" + std::to_string(uni) + "\" name=\"" + name + "\" gp=\"1\"><shots sh=\"1\"/>";
+            if (uni <= 15) xml += "<goalie minutes=\"4:00\" ga=\"1\" saves=\"2\"/>";
+            xml += "</player>\n";
+        }
+        xml += " </team>\n";
+        for (int i = 0; i < 20; ++i) {
+            const std::string when = "vh=\"" + std::string(sides[team]) + "\" prd=\"1\" time=\"" +
+                std::to_string(10 + i / 4) + ":00\" name=\"" + ids[team] + " Player 9\"";
+            xml += " <score " + when + " type=\"EV\"/>\n";
+            xml += " <pen " + when + " desc=\"Holding\" seconds=\"30\"/>\n";
+        }
+    }
+    xml += " <plays>\n  <period number=\"1\">\n";
+    for (int i = 0; i < 40; ++i)
+        xml += "   <play vh=\"V\" clock=\"" + std::to_string(14 - i / 4) + ":00\" text=\"Shot by ARD " + kBusyName +
+            ".\"/>\n";
+    xml += "  </period>\n </plays>\n <status period=\"1\" clock=\"00:00\"/>\n</lcgame>\n";
+    return xml;
+}
+
+// Halfway along every list that holds more lines than it shows, where both
+// arrows of its scroll bars can move it.
+TEST_P(Contrast, TheArrowsOfEveryListHalfwayAlong)
+{
+    start.Write("long.xml", LongGame());
+    std::set<std::string> measured;
+    WithGame(start.path() / "long.xml", [&] {
+        QTabWidget* pages = viewer->ui->pageControl;
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            ScrollHalfway(viewer.get());
+            ExpectReadable(viewer.get(), "halfway along page " + pages->tabText(i).toStdString(), {}, &measured);
+        }
+        player->ShowPlayer(kBusyTeam, kBusyUni);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
+        ScrollHalfway(player.get());
+        ExpectReadable(player.get(), "halfway along the player's plays", {}, &measured);
+        player->close();
+    });
+    for (const char* list : {"lbVroster", "lbHroster", "lbStatsVstats", "lbStatsHstats", "lbStatsVgoalie",
+                             "lbStatsHgoalie", "lbPlays", "lbScoringSummary", "lbVpens", "lbHpens", "memoPlays"}) {
+        EXPECT_TRUE(measured.count(list + std::string("'s up arrow"))) << list;
+        EXPECT_TRUE(measured.count(list + std::string("'s down arrow"))) << list;
+    }
 }
 
 TEST_P(Contrast, TheColourWindowAndItsDialog)
