@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace httpfetch {
 namespace {
@@ -304,6 +305,10 @@ private:
     bool streamEnded_ = false;
 };
 
+class Exchange;
+// Every exchange waiting in its loop, innermost last: Cancel ends them all.
+std::vector<Exchange*> inFlight;
+
 // One request and its answer, on a connection of its own.
 class Exchange {
 public:
@@ -311,7 +316,9 @@ public:
         : url_(url), bodyFile_(bodyFile), timeoutMs_(timeoutMs), maxBodyBytes_(maxBodyBytes),
           reader_(bodyFile, maxBodyBytes)
     {
+        inFlight.push_back(this);
     }
+    ~Exchange() { std::erase(inFlight, this); }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
@@ -440,6 +447,11 @@ Result Get(const QString& url, const QString& bodyFile, int timeoutMs, qint64 ma
             return {ex.status(), "Redirected to an unsupported location: " + next.toDisplayString()};
         current = next;
     }
+}
+
+void Cancel()
+{
+    for (Exchange* ex : inFlight) ex->Stop("The fetch was cancelled: " + ex->Where());
 }
 
 }  // namespace httpfetch

@@ -44,4 +44,11 @@ struct Result {
 Result Get(const QString& url, const QString& bodyFile, int timeoutMs = kDefaultTimeoutMs,
            qint64 maxBodyBytes = kUnlimitedBody);
 
+// Ends every fetch in flight at once, as when the window that waits for it
+// closes: each Get returns "The fetch was cancelled: <url>" as soon as the
+// handler that called this returns, and writes nothing more to its body
+// file. Meant to be called from a handler that runs inside Get's wait; with
+// no fetch running it does nothing.
+void Cancel();
+
 }  // namespace httpfetch

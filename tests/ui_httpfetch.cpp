@@ -499,6 +499,51 @@ TEST_F(HttpFetch, EveryByteRestartsTheInactivityLimit)
     EXPECT_EQ(Body(), std::string(60, 'x'));
 }
 
+TEST_F(HttpFetch, CancelEndsTheFetchInFlightAtOnceAndNotTheNext)
+{
+    // Nothing runs: nothing to end, and nothing kept for the next fetch.
+    httpfetch::Cancel();
+    // A byte every 50 ms, 400 of them: a fetch that waited for the server
+    // would end after 20 s, with the whole body.
+    server_.Set("/trickle", testhttp::Trickle(50, 400));
+    server_.Set("/stall", testhttp::Stall());
+    server_.Set("/ok.xml", testhttp::Ok("<lcgame>after</lcgame>"));
+    struct Case {
+        std::string path;
+        std::function<bool()> cancelNow;  // asked inside the fetch's wait
+    } cases[] = {
+        {"/trickle", [&] { return Body().rfind("xx", 0) == 0; }},
+        {"/stall", [&] { return server_.Hits("/stall") == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteBody("earlier body");
+        std::string atCancel;
+        bool cancelled = false;
+        // As a window's close handler would, inside the fetch's own wait.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (cancelled || !c.cancelNow()) return;
+            cancelled = true;
+            atCancel = Body();
+            httpfetch::Cancel();
+        });
+        poll.start();
+        const httpfetch::Result r = httpfetch::Get(server_.Url(c.path), body_);
+        poll.stop();
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(r.error.toStdString(), "The fetch was cancelled: " + server_.Url(c.path).toStdString());
+        // Not a byte more than there was when the fetch was cancelled.
+        EXPECT_EQ(Body(), atCancel);
+
+        const httpfetch::Result next = httpfetch::Get(server_.Url("/ok.xml"), body_);
+        EXPECT_TRUE(next.transportOk()) << next.error.toStdString();
+        EXPECT_EQ(Body(), "<lcgame>after</lcgame>");
+    }
+    EXPECT_LT(server_.Sent("/trickle"), 400u);
+}
+
 TEST_F(HttpFetch, UnderAFileSizeLimitTheWriteErrorNamesTheSystemsReason)
 {
     ExpectWriteFailsWith(EFBIG, dir_, [] {
