@@ -5,7 +5,7 @@
 # fonts (platform/layoutfonts.h); locales the sources of the German locale
 # that the tests compile for themselves.
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
-            clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2 locales
+            clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2 locales zlib1g-dev
 # Needed by `make bench` only: the reference parser it measures against.
 BENCH_PACKAGES := libpugixml-dev
 

@@ -26,17 +26,29 @@ struct Result {
 };
 
 // GETs url (plain http only) and follows redirects (300 to 303, 307, 308).
-// bodyFile is created anew for each response, so after a redirect it holds
-// the final body. On a transport failure (no such host, refused, time-out,
-// connection closed before the body was complete, too many redirects, a URL
-// that is empty or not http) the result carries a message for the caller to
-// raise; bodyFile then holds whatever arrived, or is left alone when no
-// response came. An "https" URL is refused before anything is sent.
-// A body of more than maxBodyBytes, or one whose Content-Length says so, is
-// a transport failure too ("Response larger than 64 MB: <url>"): the
-// connection is closed at once and bodyFile is removed, so that a server
-// that never stops sending fills neither the memory nor the disk.
+// Interim answers (1xx) are passed over: the response is the final one.
+// bodyFile is created anew for each response and holds its body decoded (a
+// gzip or deflate body is unpacked), so after a redirect it holds the final
+// body. On a transport failure (no such host, refused, time-out, connection
+// closed before the body was complete, an answer that is not well-formed
+// http or whose body cannot be decoded, a failed write of bodyFile with the
+// system's reason, too many redirects, a URL that is empty or not http) the
+// result carries a message for the caller to raise; bodyFile then holds
+// whatever arrived, or is left alone when no response came. An "https" URL
+// is refused before anything is sent.
+// A body of more than maxBodyBytes, before or after decoding, or one whose
+// Content-Length or chunk size says so, is a transport failure too
+// ("Response larger than 64 MB: <url>"): the connection is closed at once
+// and bodyFile is removed, so that a server that never stops sending fills
+// neither the memory nor the disk.
 Result Get(const QString& url, const QString& bodyFile, int timeoutMs = kDefaultTimeoutMs,
            qint64 maxBodyBytes = kUnlimitedBody);
+
+// Ends every fetch in flight at once, as when the window that waits for it
+// closes: each Get returns "The fetch was cancelled: <url>" as soon as the
+// handler that called this returns, and writes nothing more to its body
+// file. Meant to be called from a handler that runs inside Get's wait; with
+// no fetch running it does nothing.
+void Cancel();
 
 }  // namespace httpfetch

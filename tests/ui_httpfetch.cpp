@@ -1,18 +1,83 @@
+#include "platform/application.h"
 #include "platform/httpfetch.h"
 #include "support/httpserver.h"
+#include "support/readfile.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr qint64 k64MB = 64 * 1024 * 1024;
+const fs::path kSample = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml";
+
+// zlib's own encoder, in the gzip or the zlib wrapping ("deflate"), of data
+// repeated that many times (a megabyte repeated is a compression bomb).
+std::string Compress(const std::string& data, bool gzip, int repeat = 1)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    char buf[64 * 1024];
+    for (int i = 1; i <= repeat; ++i) {
+        const int flush = i == repeat ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// Chunked transfer coding of data in pieces of size bytes, each size line
+// followed by extension, and the trailer fields after the last chunk.
+std::string Chunked(const std::string& data, size_t size, const std::string& extension = "",
+                    const std::string& trailer = "")
+{
+    std::string out;
+    char hex[32];
+    for (size_t at = 0; at < data.size(); at += size) {
+        const std::string piece = data.substr(at, size);
+        std::snprintf(hex, sizeof hex, "%zX", piece.size());
+        out += hex + extension + "\r\n" + piece + "\r\n";
+    }
+    return out + "0" + extension + "\r\n" + trailer + "\r\n";
+}
+
+// A 200 with these header fields, each line ending in CRLF, then body.
+std::string Answer(const std::string& fields, const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\n" + fields + "\r\n" + body;
+}
+
+// The same, with the body's length announced.
+std::string WithLength(const std::string& fields, const std::string& body)
+{
+    return Answer(fields + "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
+}
 
 class HttpFetch : public ::testing::Test {
 protected:
@@ -25,16 +90,43 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Body() const
-    {
-        std::ifstream in(body_.toStdString(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Body() const { return ReadFile(body_.toStdString()); }
     void WriteBody(const std::string& text) const
     {
         std::ofstream(body_.toStdString(), std::ios::binary) << text;
+    }
+    // The fetch of a game of 38 KB into folder in a child process, after
+    // limit made the room for its body smaller than that: the child's
+    // limits and mounts end with it.
+    void ExpectWriteFailsWith(int reason, const fs::path& folder, const std::function<void()>& limit)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        server_.Set("/game.xml", testhttp::Ok(ReadFile(kSample)));
+        const std::string file = (folder / "body.htm").string();
+        const std::string expected = "Cannot write " + file + ": " + std::strerror(reason);
+        EXPECT_EXIT(
+            {
+                limit();
+                const httpfetch::Result r = httpfetch::Get(server_.Url("/game.xml"), QString::fromStdString(file));
+                const std::string error = r.error.toStdString();
+                std::fprintf(stderr, "error: %s\n", error.c_str());
+                std::fflush(stderr);
+                // What the child made is its own to remove, once its small
+                // disk, if it mounted one, is gone.
+                ::umount2(folder.c_str(), MNT_DETACH);
+                std::error_code ec;
+                fs::remove_all(dir_, ec);
+                ::_exit(error == expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "error: ");
+    }
+    // The fetch of an answer scripted byte for byte, over an earlier body,
+    // with the viewer's limit.
+    httpfetch::Result FetchRaw(const std::string& path, const std::string& raw)
+    {
+        server_.Set(path, testhttp::Raw(raw));
+        WriteBody("earlier body");
+        return httpfetch::Get(server_.Url(path), body_, httpfetch::kDefaultTimeoutMs, k64MB);
     }
 
     fs::path dir_;
@@ -176,6 +268,9 @@ TEST_F(HttpFetch, ABodyPastTheLimitIsCutOffAndRemoved)
     server_.Set("/exact", testhttp::Flood(limit, limit));
     server_.Set("/exact-unannounced", testhttp::Flood(limit));
     server_.Set("/to-endless", testhttp::Redirect(302, "/endless"));
+    // A few kilobytes, taken in one piece, that unpack to twice the limit.
+    server_.Set("/unpacked",
+                testhttp::Raw(WithLength("Content-Encoding: gzip\r\n", Compress(std::string(limit, '\0'), true, 2))));
 
     struct Case {
         std::string path;
@@ -184,6 +279,7 @@ TEST_F(HttpFetch, ABodyPastTheLimitIsCutOffAndRemoved)
         {"/endless", "/endless"},
         {"/announced", "/announced"},
         {"/to-endless", "/endless"},
+        {"/unpacked", "/unpacked"},
         {"/exact", ""},
         {"/exact-unannounced", ""},
     };
@@ -259,6 +355,221 @@ TEST_F(HttpFetch, AFetchNestedInAWaitRunsOnItsOwn)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "inner body");
+}
+
+// What a failed fetch leaves in place of an earlier body file.
+enum class Left { Earlier,
+                  Nothing,
+                  Anything };
+
+TEST_F(HttpFetch, BrokenAnswersAreTransportFailuresAndInterimAnswersAreSkipped)
+{
+    const std::string game = ReadFile(kSample);
+    ASSERT_EQ(game.size(), 38729u);
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    // The game in two chunks, the second announced by sizeLine.
+    auto secondChunkAnnouncedAs = [&](const std::string& sizeLine) {
+        return Answer(chunked, "1388\r\n" + game.substr(0, 5000) + "\r\n" + sizeLine + "\r\n" + game.substr(5000) + "\r\n0\r\n\r\n");
+    };
+    const std::string early = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+    const std::string gzip = Compress(game, true);
+    const std::string malformed = "Malformed response from the server: ";
+    const std::string undecodable = "Response could not be decoded: ";
+    const std::string tooLarge = "Response larger than 64 MB: ";
+
+    struct Case {
+        std::string name;
+        std::string raw;
+        std::string error;  // the message before the URL; empty for the game answered
+        Left left = Left::Anything;
+    } cases[] = {
+        {"103, then 200", early + WithLength("", game), ""},
+        {"100, 102 and 103, then 200",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n" + early + WithLength("", game), ""},
+        {"a chunk size that is no number", secondChunkAnnouncedAs("zzzz"), malformed},
+        {"a chunk size past any file", secondChunkAnnouncedAs("FFFFFFFFFFFFFFFF"), malformed},
+        // Read into 64 bits, it wraps round to the size of the chunk sent.
+        {"a chunk size that overflows", secondChunkAnnouncedAs("100000000000083C1"), malformed},
+        {"a chunk size past the limit", secondChunkAnnouncedAs("8000000"), tooLarge, Left::Nothing},
+        {"a chunk longer than its size", Answer(chunked, "5\r\nhello, world\r\n0\r\n\r\n"), malformed},
+        {"a chunk size line ending in LF alone", Answer(chunked, "5\nhello\r\n0\r\n\r\n"), malformed},
+        {"gzip that is not gzip", WithLength("Content-Encoding: gzip\r\n", "not compressed at all"), undecodable},
+        {"gzip cut short", WithLength("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() / 2)), undecodable},
+        {"a content coding never asked for", WithLength("Content-Encoding: br\r\n", game), undecodable,
+         Left::Earlier},
+        {"a transfer coding never asked for", Answer("Transfer-Encoding: gzip, chunked\r\n", Chunked(gzip, 4096)),
+         undecodable, Left::Earlier},
+        {"200 MB of zeros in gzip",
+         WithLength("Content-Encoding: gzip\r\n", Compress(std::string(1 << 20, '\0'), true, 200)), tooLarge,
+         Left::Nothing},
+        {"not http", "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", malformed, Left::Earlier},
+        {"a body with no status line", game, malformed, Left::Earlier},
+        {"a status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", malformed, Left::Earlier},
+        {"a header field without a colon", "HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok", malformed,
+         Left::Earlier},
+        {"a megabyte of header", "HTTP/1.1 200 OK\r\nX-Padding: " + std::string(1 << 20, 'a') + "\r\n\r\n" + game,
+         malformed, Left::Earlier},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!", malformed,
+         Left::Earlier},
+        {"a switch of protocols never asked for",
+         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", malformed,
+         Left::Earlier},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = "/broken" + std::to_string(i);
+        const httpfetch::Result r = FetchRaw(path, c.raw);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(Body() == game) << Body().size() << " bytes";
+            continue;
+        }
+        EXPECT_EQ(r.error.toStdString(), c.error + server_.Url(path).toStdString());
+        if (c.left == Left::Earlier) {
+            EXPECT_TRUE(Body() == "earlier body") << Body().size() << " bytes";
+        } else if (c.left == Left::Nothing) {
+            EXPECT_FALSE(fs::exists(body_.toStdString()));
+        }
+    }
+}
+
+TEST_F(HttpFetch, GoodAnswersArriveWholeInEveryFramingAndEncoding)
+{
+    const std::string game = ReadFile(kSample);
+    const std::string gzip = Compress(game, true);
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        std::string name;
+        std::string raw;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"Content-Length", WithLength("", game), 200, game},
+        {"ended by the close", Answer("", game), 200, game},
+        {"http 1.0, ended by the close", "HTTP/1.0 200 OK\r\n\r\n" + game, 200, game},
+        {"chunked", Answer(chunked, Chunked(game, 4096)), 200, game},
+        {"chunked in pieces of 7 bytes", Answer(chunked, Chunked(game, 7)), 200, game},
+        {"chunked, with extensions and a trailer",
+         Answer(chunked, Chunked(game, 5000, " ; part=\"a;b\"", "X-Checksum: none\r\n")), 200, game},
+        {"an empty chunked body", Answer(chunked, "0\r\n\r\n"), 200, ""},
+        {"gzip", WithLength("Content-Encoding: gzip\r\n", gzip), 200, game},
+        {"gzip, chunked", Answer("Content-Encoding: gzip\r\n" + chunked, Chunked(gzip, 1000)), 200, game},
+        {"x-gzip, ended by the close", Answer("Content-Encoding: x-gzip\r\n", gzip), 200, game},
+        {"deflate", WithLength("Content-Encoding: deflate\r\n", Compress(game, false)), 200, game},
+        {"an error page in gzip",
+         "HTTP/1.1 404 Not Found\r\nContent-Encoding: gzip\r\n\r\n" + Compress("<html>no game</html>", true), 404,
+         "<html>no game</html>"},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+        {"header lines ending in LF alone", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", 200, "hello"},
+        {"a status line without a reason", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = "/good" + std::to_string(i);
+        const httpfetch::Result r = FetchRaw(path, c.raw);
+        EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(Body() == c.body) << Body().size() << " bytes";
+    }
+}
+
+TEST_F(HttpFetch, TheRequestNamesTheHostClosesAndAsksOnlyForCodingsItDecodes)
+{
+    server_.Set("/a%20b?x=1", testhttp::Ok("<lcgame/>"));
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/a%20b?x=1#top"), body_);
+    EXPECT_EQ(r.status, 200);
+    const std::string request = server_.Request("/a%20b?x=1");
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /a%20b?x=1 HTTP/1.1");
+    for (const std::string& field :
+         {"Host: 127.0.0.1:" + std::to_string(server_.Port()), std::string("Connection: close"),
+          std::string("Accept-Encoding: gzip, deflate")})
+        EXPECT_NE(request.find("\r\n" + field + "\r\n"), std::string::npos) << field << " in\n"
+                                                                            << request;
+}
+
+TEST_F(HttpFetch, EveryByteRestartsTheInactivityLimit)
+{
+    // Three seconds in all, a byte every 50 ms, against a limit of 1.5 s.
+    server_.Set("/trickle", testhttp::Trickle(50, 60));
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/trickle"), body_, 1500);
+    EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
+    EXPECT_EQ(Body(), std::string(60, 'x'));
+}
+
+TEST_F(HttpFetch, CancelEndsTheFetchInFlightAtOnceAndNotTheNext)
+{
+    // Nothing runs: nothing to end, and nothing kept for the next fetch.
+    httpfetch::Cancel();
+    // A byte every 50 ms, 400 of them: a fetch that waited for the server
+    // would end after 20 s, with the whole body.
+    server_.Set("/trickle", testhttp::Trickle(50, 400));
+    server_.Set("/stall", testhttp::Stall());
+    server_.Set("/ok.xml", testhttp::Ok("<lcgame>after</lcgame>"));
+    struct Case {
+        std::string path;
+        std::function<bool()> cancelNow;  // asked inside the fetch's wait
+    } cases[] = {
+        {"/trickle", [&] { return Body().rfind("xx", 0) == 0; }},
+        {"/stall", [&] { return server_.Hits("/stall") == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteBody("earlier body");
+        std::string atCancel;
+        bool cancelled = false;
+        // As a window's close handler would, inside the fetch's own wait.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (cancelled || !c.cancelNow()) return;
+            cancelled = true;
+            atCancel = Body();
+            httpfetch::Cancel();
+        });
+        poll.start();
+        const httpfetch::Result r = httpfetch::Get(server_.Url(c.path), body_);
+        poll.stop();
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(r.error.toStdString(), "The fetch was cancelled: " + server_.Url(c.path).toStdString());
+        // Not a byte more than there was when the fetch was cancelled.
+        EXPECT_EQ(Body(), atCancel);
+
+        const httpfetch::Result next = httpfetch::Get(server_.Url("/ok.xml"), body_);
+        EXPECT_TRUE(next.transportOk()) << next.error.toStdString();
+        EXPECT_EQ(Body(), "<lcgame>after</lcgame>");
+    }
+    EXPECT_LT(server_.Sent("/trickle"), 400u);
+}
+
+TEST_F(HttpFetch, UnderAFileSizeLimitTheWriteErrorNamesTheSystemsReason)
+{
+    ExpectWriteFailsWith(EFBIG, dir_, [] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8 * 1024;  // ulimit -f 8
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        IgnoreFileSizeLimitSignal();
+    });
+}
+
+TEST_F(HttpFetch, OnAFullDiskTheWriteErrorNamesTheSystemsReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    ExpectWriteFailsWith(ENOSPC, disk, [&] {
+        // A file system of 64 KB of its own, in a mount namespace that the
+        // child takes with it, with 4 KB left.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("fenwold-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            std::fprintf(stderr, "cannot mount a tmpfs: %s\n", std::strerror(errno));
+            ::_exit(2);
+        }
+        std::ofstream(disk / "filler", std::ios::binary) << std::string(60 * 1024, 'f');
+    });
 }
 
 }  // namespace

@@ -117,6 +117,23 @@ Reply Flood(size_t bytes, uint64_t announced)
     return r;
 }
 
+Reply Raw(std::string bytes)
+{
+    Reply r;
+    r.kind = Reply::Kind::Raw;
+    r.body = std::move(bytes);
+    return r;
+}
+
+Reply Trickle(int intervalMs, size_t bytes)
+{
+    Reply r;
+    r.kind = Reply::Kind::Trickle;
+    r.intervalMs = intervalMs;
+    r.floodBytes = bytes;
+    return r;
+}
+
 Reply Delayed(Reply reply, int delayMs)
 {
     reply.delayMs = delayMs;
@@ -168,6 +185,13 @@ int Server::Hits(const std::string& path) const
     std::lock_guard lock(mutex_);
     const auto it = hits_.find(path);
     return it == hits_.end() ? 0 : it->second;
+}
+
+std::string Server::Request(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = requests_.find(path);
+    return it == requests_.end() ? std::string() : it->second;
 }
 
 uint64_t Server::Sent(const std::string& path) const
@@ -235,6 +259,7 @@ void Server::Serve(int fd)
     {
         std::lock_guard lock(mutex_);
         ++hits_[target];
+        requests_[target] = request;
         const auto it = replies_.find(target);
         if (it != replies_.end()) reply = it->second;
     }
@@ -263,23 +288,65 @@ void Server::Serve(int fd)
         return;
     }
 
+    if (reply.kind == Reply::Kind::Trickle) {
+        SendTrickle(fd, target, reply);
+        close(fd);
+        return;
+    }
+
+    if (reply.kind == Reply::Kind::Raw) {
+        if (!stop_ && SendAll(fd, reply.body)) {
+            CountSent(target, reply.body.size());
+            CloseAfterSending(fd);
+        }
+        close(fd);
+        return;
+    }
+
     const size_t promised = reply.body.size() + (reply.kind == Reply::Kind::CutShort ? 100 : 0);
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
     head += "Content-Type: text/xml\r\n";
     head += "Content-Length: " + std::to_string(promised) + "\r\n";
     if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
     head += "Connection: close\r\n\r\n";
-    if (!stop_ && SendAll(fd, head + reply.body)) {
-        // An orderly close (FIN, not reset) after the data, then wait briefly
-        // for the client to close its side so nothing it sent is left unread.
-        shutdown(fd, SHUT_WR);
-        char buf[256];
-        const auto drainDeadline = Clock::now() + std::chrono::seconds(2);
-        while (!stop_ && Clock::now() < drainDeadline) {
-            if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
-    }
+    if (!stop_ && SendAll(fd, head + reply.body)) CloseAfterSending(fd);
     close(fd);
+}
+
+void Server::CloseAfterSending(int fd)
+{
+    // An orderly close (FIN, not reset) after the data, then wait briefly
+    // for the client to close its side so nothing it sent is left unread.
+    shutdown(fd, SHUT_WR);
+    char buf[256];
+    const auto drainDeadline = Clock::now() + std::chrono::seconds(2);
+    while (!stop_ && Clock::now() < drainDeadline) {
+        if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
+    }
+}
+
+void Server::CountSent(const std::string& target, uint64_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    sent_[target] += bytes;
+}
+
+void Server::SendTrickle(int fd, const std::string& target, const Reply& reply)
+{
+    if (!SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n")) return;
+    for (size_t sent = 0; sent < reply.floodBytes; ++sent) {
+        // The pause is waited in short steps, watching for the client to
+        // leave and for the server to stop.
+        const auto next = Clock::now() + std::chrono::milliseconds(reply.intervalMs);
+        while (Clock::now() < next) {
+            if (stop_) return;
+            char buf[256];
+            if (WaitReadable(fd, 5) && recv(fd, buf, sizeof buf, 0) <= 0) return;
+        }
+        if (!SendAll(fd, "x")) return;
+        CountSent(target, 1);
+    }
+    CloseAfterSending(fd);
 }
 
 void Server::SendFlood(int fd, const std::string& target, const Reply& reply)
@@ -300,8 +367,7 @@ void Server::SendFlood(int fd, const std::string& target, const Reply& reply)
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) return;
         left -= static_cast<size_t>(n);
-        std::lock_guard lock(mutex_);
-        sent_[target] += static_cast<uint64_t>(n);
+        CountSent(target, static_cast<uint64_t>(n));
     }
 }
 

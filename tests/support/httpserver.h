@@ -13,6 +13,13 @@
 //
 // The server is bounded: it stops accepting after kMaxConnections or after
 // its lifetime, and the destructor ends every connection, stalled or not.
+//
+// A broken server is scripted byte for byte with Raw, and one that never
+// finishes with Trickle:
+//
+//     server.Set("/early.xml", testhttp::Raw("HTTP/1.1 103 Early Hints\r\n\r\n"
+//                                            "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n<lcgame/>"));
+//     server.Set("/slow.xml", testhttp::Trickle(2000));  // a byte every 2 s
 #include <QString>
 
 #include <atomic>
@@ -31,7 +38,9 @@ struct Reply {
     enum class Kind { Answer,
                       Stall,
                       CutShort,
-                      Flood };
+                      Flood,
+                      Raw,
+                      Trickle };
     Kind kind = Kind::Answer;
     int status = 200;
     std::string body;
@@ -40,6 +49,7 @@ struct Reply {
     bool held = false;  // wait for Server::Release before answering
     size_t floodBytes = 0;  // Flood: filler bytes sent at most
     uint64_t announced = 0;  // Flood: the Content-Length sent; none when 0
+    int intervalMs = 0;  // Trickle: the pause before each body byte
 };
 
 Reply Ok(std::string body);
@@ -55,6 +65,14 @@ Reply CutShort(std::string body);
 // Announces a Content-Length of announced when that is not 0, else none
 // (the body then ends when the connection does).
 Reply Flood(size_t bytes, uint64_t announced = 0);
+// Sends bytes exactly as given, status line and header included, then
+// closes the connection: for answers no well-behaved server gives. Sent
+// counts all of them.
+Reply Raw(std::string bytes);
+// A 200 without Content-Length whose body comes one byte ('x') after each
+// pause of intervalMs, without end: until bytes were sent, the client
+// left or the server stops. Sent counts the body bytes.
+Reply Trickle(int intervalMs, size_t bytes = SIZE_MAX);
 // The same reply after a pause.
 Reply Delayed(Reply reply, int delayMs);
 // The same reply once the test calls Server::Release for its path: a slow
@@ -77,6 +95,9 @@ public:
     QString Url(const std::string& path) const;
     // Requests seen for path so far (counted when the request is read).
     int Hits(const std::string& path) const;
+    // The last request for path as it arrived, request line and header
+    // fields; empty when none came.
+    std::string Request(const std::string& path) const;
     // Body bytes sent for path so far, over all its requests.
     uint64_t Sent(const std::string& path) const;
     // Lets the held replies of path go, those waiting and those to come.
@@ -92,6 +113,9 @@ private:
     void AcceptLoop(int lifetimeSeconds);
     void Serve(int fd);
     void SendFlood(int fd, const std::string& target, const Reply& reply);
+    void SendTrickle(int fd, const std::string& target, const Reply& reply);
+    void CloseAfterSending(int fd);
+    void CountSent(const std::string& target, uint64_t bytes);
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -100,6 +124,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> replies_;
     std::map<std::string, int> hits_;
+    std::map<std::string, std::string> requests_;
     std::map<std::string, uint64_t> sent_;
     std::map<std::string, bool> released_;
     std::vector<std::thread> connections_;
