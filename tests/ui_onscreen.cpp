@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -454,7 +455,8 @@ TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
 }
 
 // "Lucida Sans Typewriter" is drawn in Liberation Mono, "MS Sans Serif" and
-// "Arial" in Liberation Sans, in every window, at the layouts' pixels.
+// "Arial" in Liberation Sans, the possession marks' "Webdings" in DejaVu Sans,
+// in every window and every language, at the layouts' pixels.
 TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
 {
     EXPECT_EQ(LayoutFixedFamily(), "Liberation Mono");
@@ -472,6 +474,8 @@ TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
         {u.lblBoardTmInfo, "Liberation Mono", 11, false},
         {u.lblBoardHscore, "Liberation Mono", 24, true},
         {u.lblBoardLastPlay, "Liberation Sans", 11, false},
+        {u.lblBoardVhasball, "DejaVu Sans", 19, true},
+        {u.lblBoardHhasball, "DejaVu Sans", 19, true},
         {u.btnHelp, "Liberation Sans", 11, false},
         {u.btnPlus, "Liberation Sans", 13, false},
         {u.btn1st, "Liberation Sans", 11, false},
@@ -508,7 +512,8 @@ TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
     } marks[] = {{u.lblBoardVhasball, 0x25C0}, {u.lblBoardHhasball, 0x25B6}};
     for (const auto& m : marks) {
         EXPECT_EQ(m.mark->text(), QString(QChar(m.triangle))) << Name(m.mark);
-        EXPECT_TRUE(m.mark->fontMetrics().inFont(QChar(m.triangle))) << Name(m.mark);
+        // The face itself, not one the font falls back on for it.
+        EXPECT_TRUE(QRawFont::fromFont(m.mark->font()).supportsCharacter(QChar(m.triangle))) << Name(m.mark);
         ExpectLabelShown(m.mark, "design time");
     }
 }
