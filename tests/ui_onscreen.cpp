@@ -823,11 +823,13 @@ TEST_F(OnScreen, TheAliveFileNamesNoTimeZone)
     ViewGame(viewer, "game.xml", [&] { Ticks(1); });
     const std::string text = ReadFile(alive);
     const std::string first = text.substr(0, text.find("\r\n"));
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.find("UTC"), std::string::npos) << first;
-    // The clock is there as the locale writes it: its seconds as well.
-    const QTime read = QLocale::system().toTime(QString::fromStdString(first), format.left(format.indexOf('t')).trimmed());
+    // The clock is there as the locale writes it: its seconds as well. The
+    // zone stands last in most languages and first in some ("t HH:mm:ss").
+    const QString clock =
+        QLocale::system().timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed();
+    const QTime read = QLocale::system().toTime(QString::fromStdString(first), clock);
     EXPECT_TRUE(read.isValid()) << first;
 }
 
