@@ -3,10 +3,12 @@
 
 # fonts-liberation2 and fonts-dejavu-core hold the faces that stand for the
 # layouts' Windows fonts (platform/layoutfonts.h); locales the sources of the
-# German locale that the tests compile for themselves.
+# locales that the tests compile for themselves; fonts-noto-cjk the CJK faces
+# a Chinese, Japanese or Korean desktop draws its texts in, for the tests'
+# Chinese run.
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
             clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2 fonts-dejavu-core \
-            locales
+            locales fonts-noto-cjk
 # Needed by `make bench` only: the reference parser it measures against.
 BENCH_PACKAGES := libpugixml-dev
 
