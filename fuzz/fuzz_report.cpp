@@ -41,12 +41,6 @@ void Render(QImage& image, int mode, int page)
 
 }  // namespace
 
-// Fontconfig keeps its font lists for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

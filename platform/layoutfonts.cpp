@@ -20,6 +20,11 @@ const char kFixedFace[] = "Liberation Mono";
 // most 113 of the 127 pixels a button leaves, where DejaVu Sans, the usual
 // system sans, needs 128 for "Visitor text background".
 const char kSansFace[] = "Liberation Sans";
+// The possession marks' triangles ("Webdings", which no free font copies)
+// take a face of their own: the system's sans changes with the language, and
+// a CJK face's 27-pixel line overruns their 24-pixel boxes. DejaVu Sans
+// draws them solid, in a 22-pixel line.
+const char kMarkFace[] = "DejaVu Sans";
 
 // A program copied elsewhere without its font package still finds the faces
 // beside it, under fonts/.
@@ -27,7 +32,8 @@ QString LoadFace(const char* family, std::initializer_list<const char*> files, Q
 {
     if (!QFontDatabase::hasFamily(family)) {
         const QStringList folders = {QCoreApplication::applicationDirPath() + "/fonts", QDir::currentPath() + "/fonts",
-                                     "/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"};
+                                     "/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation",
+                                     "/usr/share/fonts/truetype/dejavu"};
         for (const QString& folder : folders)
             for (const char* file : files)
                 if (QFile::exists(folder + "/" + file)) QFontDatabase::addApplicationFont(folder + "/" + file);
@@ -40,6 +46,12 @@ double DotsPerInch()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+QString MarkFamily()
+{
+    static const QString family = LoadFace(kMarkFace, {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"}, QFontDatabase::GeneralFont);
+    return family;
 }
 
 }  // namespace
@@ -78,8 +90,7 @@ void UseLayoutFonts(QWidget* root)
         } else if (family == "MS Sans Serif" || family == "Arial") {
             f.setFamily(sans);
         } else if (family == "Webdings") {
-            // Its triangles are in the system's sans.
-            f.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+            f.setFamily(MarkFamily());
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 QString text = label->text();
                 text.replace('3', QChar(0x25C0)).replace('4', QChar(0x25B6));

@@ -20,11 +20,11 @@ QString LayoutSansFamily();
 // The layouts name the fonts of the screens they were drawn for and give
 // their sizes in pixels (written where Designer keeps points). Every widget
 // with a font of its own gets LayoutFixedFamily for "Lucida Sans
-// Typewriter", LayoutSansFamily for "MS Sans Serif" and "Arial" and the
-// system's sans for the symbol font "Webdings" (whose design-time "3" and "4"
-// are left and right pointing triangles), each at the layout's pixels held
-// as points of this screen, so that enlarging and shrinking go a point at a
-// time.
+// Typewriter", LayoutSansFamily for "MS Sans Serif" and "Arial" and DejaVu
+// Sans, found as they are, for the symbol font "Webdings" (whose design-time
+// "3" and "4" are left and right pointing triangles), each at the layout's
+// pixels held as points of this screen, so that enlarging and shrinking go a
+// point at a time.
 void UseLayoutFonts(QWidget* root);
 
 // The height of a list line: the list's fixed item height (its "itemHeight"

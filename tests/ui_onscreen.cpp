@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -454,7 +455,8 @@ TEST_F(OnScreen, ScaleStepsChangeFontsByAPoint)
 }
 
 // "Lucida Sans Typewriter" is drawn in Liberation Mono, "MS Sans Serif" and
-// "Arial" in Liberation Sans, in every window, at the layouts' pixels.
+// "Arial" in Liberation Sans, the possession marks' "Webdings" in DejaVu Sans,
+// in every window and every language, at the layouts' pixels.
 TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
 {
     EXPECT_EQ(LayoutFixedFamily(), "Liberation Mono");
@@ -472,6 +474,8 @@ TEST_F(OnScreen, LayoutFontsAreTheChosenFacesAtTheLayoutsPixels)
         {u.lblBoardTmInfo, "Liberation Mono", 11, false},
         {u.lblBoardHscore, "Liberation Mono", 24, true},
         {u.lblBoardLastPlay, "Liberation Sans", 11, false},
+        {u.lblBoardVhasball, "DejaVu Sans", 19, true},
+        {u.lblBoardHhasball, "DejaVu Sans", 19, true},
         {u.btnHelp, "Liberation Sans", 11, false},
         {u.btnPlus, "Liberation Sans", 13, false},
         {u.btn1st, "Liberation Sans", 11, false},
@@ -508,7 +512,8 @@ TEST_F(OnScreen, PossessionMarksShowTrianglesTheFontHas)
     } marks[] = {{u.lblBoardVhasball, 0x25C0}, {u.lblBoardHhasball, 0x25B6}};
     for (const auto& m : marks) {
         EXPECT_EQ(m.mark->text(), QString(QChar(m.triangle))) << Name(m.mark);
-        EXPECT_TRUE(m.mark->fontMetrics().inFont(QChar(m.triangle))) << Name(m.mark);
+        // The face itself, not one the font falls back on for it.
+        EXPECT_TRUE(QRawFont::fromFont(m.mark->font()).supportsCharacter(QChar(m.triangle))) << Name(m.mark);
         ExpectLabelShown(m.mark, "design time");
     }
 }
@@ -532,12 +537,16 @@ bool Draws(const QLabel* line, const QString& text)
 struct StatusCase {
     const char* name;
     QString text;
-    // What may be shown of it when it is too long: the words before the
-    // path and the path with whole folders left out at the ellipsis.
+    // What may be shown of it up to the file's name when it is too long:
+    // the words before the path and the path with whole folders left out
+    // at the ellipsis.
     QString pattern;
     QString least;  // the shortest that keeps the file's name, or empty
     QString root;  // kept before the ellipsis where it fits, or empty
-    QString reason;  // follows the name where it fits, or empty
+    // After the name: whole where it fits, else as much of its start as
+    // fits before an ellipsis (in full-width letters that may be one), or
+    // nothing. Empty where the text has none.
+    QString reason;
 };
 
 TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
@@ -546,22 +555,20 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
     const QString site = "http://scores.example.org/";
     const QString url = site + QString("season-folder/").repeated(12) + "todays-game.xml";
     const QString missing = SystemReason(ENOENT);
-    // An elided line may show the reason's start only.
-    const QString missingStart = "( " + QRegularExpression::escape(missing.mid(1, 3)) + ".*)?";
     const QString refused = " (Connection refused)";
     const StatusCase texts[] = {
         {"a path and a reason", "Could not load: " + folders + "todays-game.xml" + missing,
-         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)" + missingStart,
+         R"(Could not load: (/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)",
          "Could not load: …/todays-game.xml", "/very-long-folder/", missing},
         {"a path", folders + "todays-game.xml", R"((/very-long-folder/)?…/(very-long-folder/)*todays-game\.xml)",
          "…/todays-game.xml", "/very-long-folder/", ""},
         {"a URL", url, R"((http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml)", "…/todays-game.xml",
          site, ""},
         {"a URL and a reason", "Could not load: " + url + refused,
-         R"(Could not load: (http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml( \(Con.*)?)",
+         R"(Could not load: (http://scores\.example\.org/)?…/(season-folder/)*todays-game\.xml)",
          "Could not load: …/todays-game.xml", site, refused},
         {"a file of the start folder and a reason", "Could not load: today.xml" + missing,
-         R"(Could not load: today\.xml)" + missingStart, "Could not load: today.xml", "", missing},
+         R"(Could not load: today\.xml)", "Could not load: today.xml", "", missing},
         {"a text that fits", "Could not load: today.xml", "", "", "", ""},
     };
     formMain->show();
@@ -591,7 +598,11 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
             }
             EXPECT_EQ(l.line->toolTip(), c.text);
             EXPECT_TRUE(fits(shown)) << shown.toStdString();
-            EXPECT_TRUE(QRegularExpression("^" + c.pattern + "$").match(shown).hasMatch()) << shown.toStdString();
+            const QRegularExpressionMatch match = QRegularExpression("^" + c.pattern + "(?<after>.*)$").match(shown);
+            EXPECT_TRUE(match.hasMatch()) << shown.toStdString();
+            const QString after = match.captured("after");
+            const bool reasonStart = !c.reason.isEmpty() && after.endsWith(QChar(0x2026)) && c.reason.startsWith(after.chopped(1));
+            EXPECT_TRUE(after.isEmpty() || after == c.reason || reasonStart) << shown.toStdString();
             // The folders go first, the root of the path with the last of
             // them, and the reason only then.
             const QString withRoot = QString(c.least).replace(QChar(0x2026), c.root + QChar(0x2026));
@@ -818,11 +829,13 @@ TEST_F(OnScreen, TheAliveFileNamesNoTimeZone)
     ViewGame(viewer, "game.xml", [&] { Ticks(1); });
     const std::string text = ReadFile(alive);
     const std::string first = text.substr(0, text.find("\r\n"));
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.find("UTC"), std::string::npos) << first;
-    // The clock is there as the locale writes it: its seconds as well.
-    const QTime read = QLocale::system().toTime(QString::fromStdString(first), format.left(format.indexOf('t')).trimmed());
+    // The clock is there as the locale writes it: its seconds as well. The
+    // zone stands last in most languages and first in some ("t HH:mm:ss").
+    const QString clock =
+        QLocale::system().timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed();
+    const QTime read = QLocale::system().toTime(QString::fromStdString(first), clock);
     EXPECT_TRUE(read.isValid()) << first;
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -365,7 +366,11 @@ TEST_F(ReportRender, CentredPicturePixels)
 TEST_F(ReportRender, WindowsBitmapFromAnotherProgram)
 {
     // A 24-bit bitmap as Windows programs write it: rows bottom-up, padded.
-    const std::string logo = std::string(FENWOLD_TEST_DATA) + "/report/logo.bmp";
+    // The report reads its lines as Windows-1252, in which the UTF-8 name
+    // of the sources' folder may read otherwise ("Zürich" as "ZÃ¼rich"): the
+    // line names a copy in the test's own temporary folder.
+    const std::string logo = temp.file("logo.bmp");
+    std::filesystem::copy_file(std::string(FENWOLD_TEST_DATA) + "/report/logo.bmp", logo);
     const QImage image = Pixels({"<img src=\"" + logo + "\">"});
     const QColor green(0, 0x80, 0);
     EXPECT_EQ(image.pixelColor(0, kPanel), green);

@@ -289,9 +289,11 @@ TEST_F(ViewerTest, AliveFileEverySixTicksWhileViewing)
                     ASSERT_EQ(lines.size(), 4);
                     const QLocale locale = QLocale::system();
                     const QTime now = QTime::currentTime();
-                    // The long time format without its time zone.
-                    QString format = locale.timeFormat(QLocale::LongFormat);
-                    format.remove(QRegularExpression("\\s*t+"));
+                    // The long time format without its time zone, which
+                    // stands last in most languages and first in some
+                    // ("t HH:mm:ss").
+                    const QString format =
+                        locale.timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed();
                     EXPECT_TRUE(lines[0] == locale.toString(now, format) ||
                                 lines[0] == locale.toString(now.addSecs(-1), format))
                         << lines[0].toStdString();
