@@ -26,7 +26,7 @@ int ReadFileHead(const std::string& path, std::string& out, size_t maxBytes);
 
 // What becomes of a target that exists and is not a regular file.
 enum class NonRegularTarget {
-    Refuse,        // nothing is written: kNotRegularFile
+    Refuse,  // nothing is written: kNotRegularFile
     WriteInPlace,  // a character device or a FIFO is written as it is, never
                    // waiting for a reader (a FIFO nobody reads: ENXIO);
                    // anything else is refused
