@@ -1,5 +1,7 @@
 #include "platform/fileio.h"
 
+#include "support/inchild.h"
+
 #include <valgrind/valgrind.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -31,41 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs work in a child process and hands back what it returned, or nothing
-// when the child failed or had not finished after a minute: a call that
-// blocks fails its test instead of hanging the suite.
-std::optional<std::string> InChild(const std::function<std::string()>& work)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string result = work();
-        const bool written = ::write(fds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string got;
-    bool ended = false;
-    pollfd watch{fds[0], POLLIN, 0};
-    while (::poll(&watch, 1, 60'000) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            ended = n == 0;
-            break;
-        }
-        got.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    if (!ended) ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return got;
-}
 
 // A reason and the bytes read, as a child hands them back.
 struct ReadOutcome {
@@ -109,6 +74,7 @@ protected:
     void TearDown() override
     {
         for (const std::string& at : mounts_) ::umount2(at.c_str(), MNT_DETACH);
+        for (int sock : sockets_) ::close(sock);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);
         fs::remove_all(dir_, ec);
@@ -155,8 +121,21 @@ protected:
         ::close(fd);
     }
 
+    // A socket bound at path, closed at the end of the test.
+    void MakeSocket(const std::string& path)
+    {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(sock, 0);
+        sockets_.push_back(sock);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+
     fs::path dir_;
     std::vector<std::string> mounts_;
+    std::vector<int> sockets_;
 };
 
 // Pipes, devices, sockets and folders are refused before a byte is read,
@@ -167,11 +146,7 @@ TEST_F(FileIo, ReadCallsRefuseAnythingButARegularFileAtOnce)
     ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
     fs::create_symlink(At("pipe"), At("link-to-pipe"));
     fs::create_directory(At("folder"));
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", At("socket").c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    MakeSocket(At("socket"));
 
     struct Case {
         std::string path;
@@ -198,7 +173,6 @@ TEST_F(FileIo, ReadCallsRefuseAnythingButARegularFileAtOnce)
             EXPECT_EQ(outcome->bytes, "") << c.path;
         }
     }
-    ::close(sock);
 }
 
 // The bound: a whole read refuses a longer file, a head read takes its
@@ -328,11 +302,7 @@ TEST_F(FileIo, ANonRegularTargetIsNeverReplaced)
     fs::create_symlink("null", At("link-to-null"));
     ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
     fs::create_directory(At("folder"));
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", At("socket").c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    MakeSocket(At("socket"));
 
     struct Case {
         const char* path;
@@ -363,7 +333,6 @@ TEST_F(FileIo, ANonRegularTargetIsNeverReplaced)
     }
     EXPECT_TRUE(fs::is_symlink(At("link-to-null")));
     EXPECT_EQ(Files(dir_), (std::vector<std::string>{"folder", "link-to-null", "null", "pipe", "socket"}));
-    ::close(sock);
 }
 
 // A FIFO written in place: nobody reading it is an error at once, not a
