@@ -294,32 +294,37 @@ TEST_F(FileIo, ReadOnlyFileIsLeftAsItIs)
 
 // What becomes of a target that is not a regular file: it is never replaced
 // by one. Refused, it is not even opened; written in place, a character
-// device takes the bytes as it is.
+// device takes the bytes as it is, and anything else but a FIFO is refused.
 TEST_F(FileIo, ANonRegularTargetIsNeverReplaced)
 {
-    if (!IsRoot()) GTEST_SKIP() << "making a device node (mknod) needs root";
-    ASSERT_EQ(::mknod(At("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-    fs::create_symlink("null", At("link-to-null"));
     ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
     fs::create_directory(At("folder"));
     MakeSocket(At("socket"));
-
     struct Case {
         const char* path;
         NonRegularTarget what;
         int reason;
         mode_t type;
-    } cases[] = {
-        {"null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
-        {"link-to-null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
+    };
+    std::vector<Case> cases = {
         {"pipe", NonRegularTarget::Refuse, kNotRegularFile, S_IFIFO},
         {"socket", NonRegularTarget::Refuse, kNotRegularFile, S_IFSOCK},
         {"folder", NonRegularTarget::Refuse, EISDIR, S_IFDIR},
-        {"null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
-        {"link-to-null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
         {"socket", NonRegularTarget::WriteInPlace, kNotRegularFile, S_IFSOCK},
         {"folder", NonRegularTarget::WriteInPlace, EISDIR, S_IFDIR},
     };
+    std::vector<std::string> names = {"folder", "pipe", "socket"};
+    if (IsRoot()) {
+        ASSERT_EQ(::mknod(At("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        fs::create_symlink("null", At("link-to-null"));
+        cases.insert(cases.end(), {
+                                      {"null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
+                                      {"link-to-null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
+                                      {"null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
+                                      {"link-to-null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
+                                  });
+        names = {"folder", "link-to-null", "null", "pipe", "socket"};
+    }
     for (const Case& c : cases) {
         auto reason = ReplaceInChild(At(c.path), "[XML]\nSequence=2\n", {c.what, false});
         ASSERT_TRUE(reason) << c.path << ": the write did not return";
@@ -329,10 +334,11 @@ TEST_F(FileIo, ANonRegularTargetIsNeverReplaced)
         EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.path;
         if (c.type == S_IFCHR) {
             EXPECT_EQ(st.st_rdev, ::makedev(1, 3));
+            EXPECT_TRUE(fs::is_symlink(At("link-to-null")));
         }
     }
-    EXPECT_TRUE(fs::is_symlink(At("link-to-null")));
-    EXPECT_EQ(Files(dir_), (std::vector<std::string>{"folder", "link-to-null", "null", "pipe", "socket"}));
+    EXPECT_EQ(Files(dir_), names);
+    if (!IsRoot()) GTEST_SKIP() << "a device node (mknod) needs root: its cases did not run";
 }
 
 // A FIFO written in place: nobody reading it is an error at once, not a

@@ -353,6 +353,7 @@ TEST_F(IniStore, ASettingsFileThatIsNoRegularFileGivesTheDefaultsAndIsKept)
         }
         EXPECT_EQ(Files(), (std::vector<std::string>{"other", "varuz.ini"})) << c.name;
     }
+    if (::getuid() != 0) GTEST_SKIP() << "a device node (mknod) needs root: its case did not run";
 }
 
 // A settings file that is a link to a file not there yet: the file is made
