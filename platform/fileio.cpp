@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -192,22 +193,17 @@ int RewriteInPlace(const std::string& path, std::string_view bytes)
 // entry is no such name.
 pid_t TemporaryOwner(std::string_view entry, std::string_view name)
 {
-    if (entry.size() < name.size() + 2 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+    if (entry.size() <= name.size() + 2 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
         entry[name.size() + 1] != '.')
         return 0;
-    entry.remove_prefix(name.size() + 2);
-    auto digits = [&entry](long long& value) {
-        size_t n = 0;
-        value = 0;
-        while (n < entry.size() && entry[n] >= '0' && entry[n] <= '9' && n < 18) value = value * 10 + (entry[n++] - '0');
-        entry.remove_prefix(n);
-        return n > 0;
-    };
-    long long pid = 0, serial = 0;
-    if (!digits(pid) || entry.empty() || entry[0] != '.') return 0;
-    entry.remove_prefix(1);
-    if (!digits(serial) || entry != ".tmp") return 0;
-    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+    const char* end = entry.data() + entry.size();
+    pid_t pid = 0;
+    unsigned long long serial = 0;
+    auto read = std::from_chars(entry.data() + name.size() + 2, end, pid);
+    if (read.ec != std::errc() || pid <= 0 || read.ptr == end || *read.ptr != '.') return 0;
+    read = std::from_chars(read.ptr + 1, end, serial);
+    if (read.ec != std::errc() || std::string_view(read.ptr, static_cast<size_t>(end - read.ptr)) != ".tmp") return 0;
+    return pid;
 }
 
 // A process killed half-way through a save leaves its temporary file; no
