@@ -215,18 +215,18 @@ TEST_F(IniStore, PermissionsAndLinksSurviveTheReplacement)
 }
 
 // Runs the write in a child process as an unprivileged user (root ignores
-// folder permissions), so the folder that the test owns is read-only to it.
+// folder permissions), so the folder that the test owns is read-only to it;
+// the file itself it may write.
 TEST_F(IniStore, WriteInAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
     Put("[XML]\nGame=a\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", "b") ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "setuid";
+                  return IniWrite(path_, "XML", "Game", "b") ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), "[XML]\nGame=a\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
@@ -263,13 +263,11 @@ TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
     if (::getuid() != 0) GTEST_SKIP() << "another user's file needs root to set up";
     fs::permissions(path_, readOnly | fs::perms::owner_write);
     fs::permissions(dir_, fs::perms::all);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", "b") ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "setuid";
+                  return IniWrite(path_, "XML", "Game", "b") ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), content);
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
@@ -279,16 +277,14 @@ TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
 TEST_F(IniStore, WriteThatRunsOutOfSpaceKeepsTheOldFile)
 {
     Put("[XML]\nGame=a\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 64;
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", std::string(500, 'z')) ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  rlimit limit;
+                  limit.rlim_cur = limit.rlim_max = 64;
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit";
+                  return IniWrite(path_, "XML", "Game", std::string(500, 'z')) ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), "[XML]\nGame=a\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
