@@ -1,11 +1,13 @@
 // Any bytes as a settings file: reads give values, a write stores its value
-// and leaves every other value as it was.
+// and leaves every other value as it was. Only a file that begins as UTF-16
+// and does not decode as it is neither read nor written.
 #include "platform/inistore.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -58,7 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < std::size(kProbes); ++i)
         before[i] = IniRead(path, kProbes[i].section, kProbes[i].key, "<none>");
 
-    if (!IniWrite(path, "XML", "Sequence", "7")) __builtin_trap();
+    if (!IniWrite(path, "XML", "Sequence", "7")) {
+        const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+        if (!utf16) __builtin_trap();
+        for (const std::string& value : before)
+            if (value != "<none>") __builtin_trap();
+        std::ifstream in(path, std::ios::binary);
+        const std::string kept{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (kept != std::string(reinterpret_cast<const char*>(data), size)) __builtin_trap();
+        return 0;
+    }
     if (IniRead(path, "xml", "SEQUENCE", "<none>") != "7") __builtin_trap();
     for (size_t i = 0; i < std::size(kProbes); ++i)
         if (IniRead(path, kProbes[i].section, kProbes[i].key, "<none>") != before[i]) __builtin_trap();

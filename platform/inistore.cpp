@@ -1,14 +1,14 @@
 #include "platform/inistore.h"
 
+#include "platform/fileio.h"
+
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -106,27 +106,166 @@ std::string_view Unquote(std::string_view v)
     return v;
 }
 
+// A settings file of this size is not one the program wrote: it is neither
+// read nor replaced.
+constexpr size_t kMaxSettingsBytes = 16 << 20;
+
+// A file saved as UTF-16 (Notepad's "Unicode") is read and written back in
+// its own encoding: the lines are handled as UTF-8 in between.
+enum class Encoding { Bytes,
+                      Utf16LE,
+                      Utf16BE };
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 without its byte-order mark to UTF-8. A unit count that is odd, a
+// surrogate without its partner or a NUL (a UTF-32 file read as UTF-16)
+// make it no UTF-16 file: false.
+bool DecodeUtf16(std::string_view in, bool bigEndian, std::string& out)
+{
+    if (in.size() % 2 != 0) return false;
+    auto unit = [&](size_t i) {
+        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    out.clear();
+    out.reserve(in.size() / 2);
+    for (size_t i = 0; i < in.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c == 0 || (c >= 0xDC00 && c <= 0xDFFF)) return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 2 >= in.size()) return false;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        AppendUtf8(out, c);
+    }
+    return true;
+}
+
+// UTF-8 to UTF-16 after out's byte-order mark. A value that is no UTF-8
+// has no place in such a file: false.
+bool EncodeUtf16(std::string_view in, bool bigEndian, std::string& out)
+{
+    auto put = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (size_t i = 0; i < in.size();) {
+        const auto lead = static_cast<unsigned char>(in[i]);
+        const size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2
+            : (lead & 0xF0) == 0xE0                              ? 3
+            : (lead & 0xF8) == 0xF0                              ? 4
+                                                                 : 0;
+        if (n == 0 || i + n > in.size()) return false;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(in[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += n;
+    }
+    return true;
+}
+
 // The whole file, or nothing when it does not exist; a file that exists but
-// cannot be read gives an error, so that a write never replaces it blindly.
+// cannot be read (a pipe, a device, a folder, one too large, UTF-16 that
+// does not decode) gives an error, so that a write never replaces it
+// blindly.
 enum class ReadResult { Ok,
                         Missing,
                         Failed };
 
-ReadResult ReadWhole(const std::string& path, std::string& out)
+struct SettingsText {
+    ReadResult result = ReadResult::Failed;
+    std::string text;  // UTF-8 for a UTF-16 file, without the mark
+    Encoding encoding = Encoding::Bytes;
+};
+
+SettingsText Load(const std::string& path)
 {
-    out.clear();
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) return ReadResult::Missing;
-    if (fs::is_directory(st)) return ReadResult::Failed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadResult::Failed;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) return ReadResult::Failed;
-    out = std::move(buf).str();
-    return ReadResult::Ok;
+    SettingsText file;
+    std::string raw;
+    const int reason = ReadRegularFile(path, raw, kMaxSettingsBytes);
+    if (reason != 0) {
+        file.result = reason == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return file;
+    }
+    const std::string_view mark = std::string_view(raw).substr(0, 2);
+    if (mark == "\xFF\xFE" || mark == "\xFE\xFF") {
+        file.encoding = mark == "\xFF\xFE" ? Encoding::Utf16LE : Encoding::Utf16BE;
+        if (!DecodeUtf16(std::string_view(raw).substr(2), file.encoding == Encoding::Utf16BE, file.text)) return file;
+    } else {
+        file.text = std::move(raw);
+    }
+    file.result = ReadResult::Ok;
+    return file;
 }
+
+bool Save(const std::string& path, const std::string& text, Encoding encoding)
+{
+    if (encoding == Encoding::Bytes) return ReplaceFileContents(path, text) == 0;
+    const bool bigEndian = encoding == Encoding::Utf16BE;
+    std::string raw = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    raw.reserve(2 + text.size() * 2);
+    return EncodeUtf16(text, bigEndian, raw) && ReplaceFileContents(path, raw) == 0;
+}
+
+// Keeps every other process that uses the store away from the file from
+// before it is read until the new file is in place, so that no change is
+// lost between the two. The lock is on the folder: the file itself is
+// replaced by the rename, and a lock on it would go with the old file. A
+// folder that cannot be opened for it does not stop the write.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path)
+    {
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (folder.empty()) folder = ".";
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // Where section and key stand among the lines.
 struct Location {
@@ -162,123 +301,33 @@ bool HasLineBreakOrNul(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool WriteAll(int fd, const std::string& data)
+// A section, key or value that would break the lines around it, or a key
+// that no read could find again, is not stored.
+bool CanStore(std::string_view section, std::string_view key, std::string_view value)
 {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
+    key = Trim(key);
+    return !key.empty() && key.front() != '[' && key.find('=') == std::string_view::npos;
 }
 
-// Replaces target with content: a temporary file in the same folder is
-// written, flushed to the disk and renamed over the target, so the target is
-// always either the old file or the new one, never a part of either.
-bool ReplaceFile(const std::string& target, const std::string& content)
+// The file's lines with value stored under section and key (both trimmed),
+// found at loc.
+std::string WithValue(const std::vector<Line>& lines, const Location& loc, std::string_view section,
+                      std::string_view key, std::string_view value)
 {
-    fs::path dest(target);
-    std::error_code ec;
-    // A settings file that is a link keeps being a link: the file it names is
-    // the one replaced.
-    if (fs::is_symlink(dest, ec)) {
-        fs::path resolved = fs::weakly_canonical(dest, ec);
-        if (ec) return false;
-        dest = resolved;
-    }
-    fs::path dir = dest.parent_path();
-    if (dir.empty()) dir = ".";
-
-    struct stat old {};
-    bool hadOld = ::stat(dest.c_str(), &old) == 0;
-    // A file the user may not write stays as it is: the rename below would
-    // replace it whatever its mode. A file without any write permission was
-    // made read-only on purpose, also for a user whom the system lets write
-    // anything.
-    if (hadOld && ((old.st_mode & 0222) == 0 || ::access(dest.c_str(), W_OK) != 0)) return false;
-
-    static unsigned counter = 0;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (dir / ("." + dest.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp"))
-                  .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = WriteAll(fd, content);
-    // The new file keeps the old one's permissions; failing that, the
-    // defaults of a new file are no reason to lose the value.
-    if (ok && hadOld) (void)::fchmod(fd, old.st_mode & 07777);
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), dest.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself lives in the folder; flush it too, so the new file
-    // survives a crash as well. A folder that cannot be flushed does not undo
-    // the write.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view def)
-{
-    std::string content;
-    if (ReadWhole(path, content) != ReadResult::Ok) return std::string(def);
-    std::vector<Line> lines = SplitLines(content);
-    Location loc = Locate(lines, Trim(section), Trim(key));
-    if (!loc.key) return std::string(def);
-    return std::string(Unquote(ParseLine(lines[*loc.key].text, *loc.key == 0).value));
-}
-
-bool IniWrite(const std::string& path, std::string_view section, std::string_view key,
-              std::string_view value)
-{
-    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
-        return false;
-    // A key the reader could not find again is not stored either.
-    std::string_view keyName = Trim(key);
-    if (keyName.empty() || keyName.front() == '[' || keyName.find('=') != std::string_view::npos)
-        return false;
-
-    std::string content;
-    if (ReadWhole(path, content) == ReadResult::Failed) return false;
-    std::vector<Line> lines = SplitLines(content);
     // New lines follow the file's own line ends.
     std::string_view eol = (!lines.empty() && lines[0].eol == "\r\n") ? "\r\n" : "\n";
-
-    // Names are matched as the reader sees them in the file: without the
-    // blanks around them.
-    section = Trim(section);
     std::string keyLine;
-    Location loc = Locate(lines, section, keyName);
     if (loc.key) {
         // The key keeps its spelling as the file has it.
         keyLine.assign(ParseLine(lines[*loc.key].text, *loc.key == 0).name);
     } else {
-        keyLine.assign(keyName);
+        keyLine.assign(key);
     }
     keyLine += '=';
     keyLine += value;
 
     std::string out;
-    out.reserve(content.size() + keyLine.size() + section.size() + 8);
     auto emit = [&](size_t i) {
         out += lines[i].text;
         out += lines[i].eol;
@@ -320,5 +369,54 @@ bool IniWrite(const std::string& path, std::string_view section, std::string_vie
         out += keyLine;
         out += eol;
     }
-    return ReplaceFile(path, out);
+    return out;
+}
+
+std::string ValueAt(const std::vector<Line>& lines, const Location& loc, std::string_view def)
+{
+    if (!loc.key) return std::string(def);
+    return std::string(Unquote(ParseLine(lines[*loc.key].text, *loc.key == 0).value));
+}
+
+}  // namespace
+
+// No lock: a write renames a whole new file into place, so a read sees the
+// old file or the new one, never a part of either.
+std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view def)
+{
+    const SettingsText file = Load(path);
+    if (file.result != ReadResult::Ok) return std::string(def);
+    const std::vector<Line> lines = SplitLines(file.text);
+    return ValueAt(lines, Locate(lines, Trim(section), Trim(key)), def);
+}
+
+std::string IniUpdate(const std::string& path, std::string_view section, std::string_view key,
+                      std::string_view def, const std::function<std::string(const std::string&)>& change,
+                      bool* stored)
+{
+    if (stored) *stored = false;
+    FolderLock lock(path);
+    const SettingsText file = Load(path);
+    if (file.result == ReadResult::Failed) return std::string(def);
+    const std::vector<Line> lines = SplitLines(file.text);
+    // Names are matched as the reader sees them in the file: without the
+    // blanks around them.
+    const Location loc = Locate(lines, Trim(section), Trim(key));
+    std::string old = ValueAt(lines, loc, def);
+    const std::string value = change(old);
+    if (CanStore(section, key, value)) {
+        const bool saved = Save(path, WithValue(lines, loc, Trim(section), Trim(key), value), file.encoding);
+        if (stored) *stored = saved;
+    }
+    return old;
+}
+
+bool IniWrite(const std::string& path, std::string_view section, std::string_view key,
+              std::string_view value)
+{
+    bool stored = false;
+    IniUpdate(
+        path, section, key, "", [value](const std::string&) { return std::string(value); }, &stored);
+    return stored;
 }

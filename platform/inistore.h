@@ -2,7 +2,10 @@
 // The settings file: an INI file in the private-profile form ("[Section]"
 // lines, then "key=value" lines), read and written one value at a time.
 // Nothing is cached: every read parses the file afresh, every write reaches
-// the disk before it returns.
+// the disk before it returns. A file saved as UTF-16 with its byte-order
+// mark is read and written in UTF-16; values come and go as UTF-8 all the
+// same.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +13,9 @@
 // is missing. Sections and keys match without regard to ASCII case, blanks
 // around the names and the value are dropped, and one pair of matching quotes
 // (" or ') around the value is removed. Only the first section of a name is
-// searched, and its first line for the key wins.
+// searched, and its first line for the key wins. A file that is no regular
+// file (a pipe, a device), holds more than 16 MB or is UTF-16 that does not
+// decode gives def too, and is never waited for.
 std::string IniRead(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view def);
 
@@ -18,12 +23,24 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
 // key as needed; the first line for the key is replaced and every other line
 // stays as it was. The file is replaced whole through a temporary file in
 // the same folder, so a crash or a full disk leaves the old file. A file the
-// user may not write (read-only, or another's) is left as it is. Returns
-// false when nothing was stored (the old file is then untouched). A section,
-// key or value holding a line break or a NUL is never stored, as it would
-// corrupt the lines around it; nor is a key that is empty, holds "=" or
-// begins with "[", which no read could find again. Blanks around the section
+// user may not write (read-only, or another's) is left as it is, and so is
+// one that IniRead cannot read. A link stays a link: the file it names is
+// replaced, or made when only the file is missing. Returns false when
+// nothing was stored (the old file is then untouched). A section, key or
+// value holding a line break or a NUL is never stored, as it would corrupt
+// the lines around it; nor is a key that is empty, holds "=" or begins with
+// "[", which no read could find again; nor, in a UTF-16 file, a text that is
+// no UTF-8. Blanks around the section
 // and key names are dropped, as the reader drops them in the file; the value
 // is written as given.
 bool IniWrite(const std::string& path, std::string_view section, std::string_view key,
               std::string_view value);
+
+// Reads section/key (def when missing) and stores what change makes of the
+// value read, with no other process that uses this store reading or writing
+// the file in between, so that two programs started at once never take the
+// same value. Returns the value read. *stored (when given) tells whether the
+// new value reached the file.
+std::string IniUpdate(const std::string& path, std::string_view section, std::string_view key,
+                      std::string_view def, const std::function<std::string(const std::string&)>& change,
+                      bool* stored = nullptr);

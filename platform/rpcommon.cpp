@@ -27,23 +27,36 @@ size_t CharLength(const std::string& text, size_t at)
     return n;
 }
 
+// The value cut to kSettingChars characters. Cut between characters: a name
+// cut inside one would end in a replacement character, which the launcher
+// then writes back over the whole name.
+std::string CutValue(std::string value)
+{
+    size_t n = 0;
+    for (int chars = 0; chars < kSettingChars && n < value.size(); ++chars) n += CharLength(value, n);
+    value.resize(n);
+    return value;
+}
+
 }  // namespace
 
 void ReadSetting(const char* section, const char* key, const char* def, char* buffer)
 {
-    std::string value = IniRead(settingsFile, section, key, def);
-    // Cut between characters: a name cut inside one would end in a
-    // replacement character, which the launcher then writes back over the
-    // whole name.
-    size_t n = 0;
-    for (int chars = 0; chars < kSettingChars && n < value.size(); ++chars) n += CharLength(value, n);
-    std::memcpy(buffer, value.data(), n);
-    buffer[n] = '\0';
+    const std::string value = CutValue(IniRead(settingsFile, section, key, def));
+    std::memcpy(buffer, value.data(), value.size());
+    buffer[value.size()] = '\0';
 }
 
 void WriteSetting(const char* section, const char* key, const char* value)
 {
     IniWrite(settingsFile, section, key, value);
+}
+
+std::string UpdateSetting(const char* section, const char* key, const char* def,
+                          const std::function<std::string(const std::string&)>& change)
+{
+    return CutValue(IniUpdate(settingsFile, section, key, def,
+                              [&change](const std::string& value) { return change(CutValue(value)); }));
 }
 
 void SaveWindowPosition(QWidget* form, const char* key)

@@ -1,6 +1,7 @@
 #pragma once
 // The settings store: single values of the settings file and the places of
 // windows, read from and written to the file at each call.
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -22,6 +23,14 @@ void ReadSetting(const char* section, const char* key, const char* def, char* bu
 
 // Stores value at once; a file that cannot be written is not reported.
 void WriteSetting(const char* section, const char* key, const char* value);
+
+// Reads a value as ReadSetting does and stores what change makes of it, with
+// no other program that uses the settings file in between: two programs
+// started at once never take the same value. Returns the value read, which
+// is also what change is given. A file that cannot be written is not
+// reported.
+std::string UpdateSetting(const char* section, const char* key, const char* def,
+                          const std::function<std::string(const std::string&)>& change);
 
 // Stores the window's top, left, width and height under "Window"/key, unless
 // the window is maximised, minimised or full screen.

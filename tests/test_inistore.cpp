@@ -1,5 +1,9 @@
 #include "platform/inistore.h"
 
+#include "support/inchild.h"
+
+#include <valgrind/valgrind.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -208,18 +215,18 @@ TEST_F(IniStore, PermissionsAndLinksSurviveTheReplacement)
 }
 
 // Runs the write in a child process as an unprivileged user (root ignores
-// folder permissions), so the folder that the test owns is read-only to it.
+// folder permissions), so the folder that the test owns is read-only to it;
+// the file itself it may write.
 TEST_F(IniStore, WriteInAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
     Put("[XML]\nGame=a\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", "b") ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return "setuid";
+                  return IniWrite(path_, "XML", "Game", "b") ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), "[XML]\nGame=a\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
@@ -256,13 +263,11 @@ TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
     if (::getuid() != 0) GTEST_SKIP() << "another user's file needs root to set up";
     fs::permissions(path_, readOnly | fs::perms::owner_write);
     fs::permissions(dir_, fs::perms::all);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", "b") ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "setuid";
+                  return IniWrite(path_, "XML", "Game", "b") ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), content);
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
@@ -272,16 +277,14 @@ TEST_F(IniStore, AFileTheUserMayNotWriteIsLeftAsItIs)
 TEST_F(IniStore, WriteThatRunsOutOfSpaceKeepsTheOldFile)
 {
     Put("[XML]\nGame=a\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 64;
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
-            std::_Exit(IniWrite(path_, "XML", "Game", std::string(500, 'z')) ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(InChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  rlimit limit;
+                  limit.rlim_cur = limit.rlim_max = 64;
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit";
+                  return IniWrite(path_, "XML", "Game", std::string(500, 'z')) ? "stored" : "refused";
+              }),
+              "refused");
     EXPECT_EQ(Get(), "[XML]\nGame=a\n");
     EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
 }
@@ -292,6 +295,231 @@ TEST_F(IniStore, UnreadableFileIsNeitherReadNorReplaced)
     EXPECT_EQ(IniRead(path_, "XML", "Game", "d"), "d");
     EXPECT_FALSE(IniWrite(path_, "XML", "Game", "b"));
     EXPECT_TRUE(fs::is_directory(path_));
+}
+
+// Settings files that are no regular file, or far larger than any the
+// program writes: every read gives the default at once (a pipe that nobody
+// writes would otherwise hold the program at its start), and no write
+// touches them.
+TEST_F(IniStore, ASettingsFileThatIsNoRegularFileGivesTheDefaultsAndIsKept)
+{
+    fs::create_directory(dir_ / "other");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"link to a pipe",
+         [this](const std::string& p) {
+             ASSERT_EQ(::mkfifo((dir_ / "other/pipe").c_str(), 0644), 0);
+             fs::create_symlink("other/pipe", p);
+         },
+         fs::file_type::fifo},
+        {"too large",
+         [](const std::string& p) {
+             std::ofstream out(p, std::ios::binary);
+             out << "[XML]\nGame=a\n;" << std::string(16 << 20, ' ') << "\n";
+         },
+         fs::file_type::regular},
+    };
+    if (::getuid() == 0) {
+        cases.push_back({"link to a device",
+                         [this](const std::string& p) {
+                             ASSERT_EQ(::mknod((dir_ / "other/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+                             fs::create_symlink("other/null", p);
+                         },
+                         fs::file_type::character});
+    }
+    for (const Case& c : cases) {
+        fs::remove(path_);
+        for (const auto& e : fs::directory_iterator(dir_ / "other")) fs::remove(e.path());
+        c.make(path_);
+        const auto sizeBefore = fs::status(path_).type() == fs::file_type::regular ? fs::file_size(path_) : 0;
+        auto read = InChild([&] { return IniRead(path_, "XML", "Game", "default"); });
+        ASSERT_TRUE(read) << c.name << ": the read did not return";
+        EXPECT_EQ(*read, "default") << c.name;
+        auto written = InChild([&] { return std::string(IniWrite(path_, "XML", "Sequence", "2") ? "stored" : "refused"); });
+        ASSERT_TRUE(written) << c.name << ": the write did not return";
+        EXPECT_EQ(*written, "refused") << c.name;
+        EXPECT_EQ(fs::status(path_).type(), c.type) << c.name;
+        if (c.type == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(path_), sizeBefore);
+        }
+        EXPECT_EQ(Files(), (std::vector<std::string>{"other", "varuz.ini"})) << c.name;
+    }
+    if (::getuid() != 0) GTEST_SKIP() << "a device node (mknod) needs root: its case did not run";
+}
+
+// A settings file that is a link to a file not there yet: the file is made
+// through the link where its folder is; otherwise nothing is stored, and
+// the link stays as it was.
+TEST_F(IniStore, ADanglingLinkStaysALink)
+{
+    ASSERT_FALSE(fs::exists("/nonexistent-dir"));
+    fs::create_directory(dir_ / "real");
+    struct Case {
+        std::string target;
+        bool stored;
+    } cases[] = {
+        {"real/varuz.ini", true},
+        {(dir_ / "real/abs.ini").string(), true},
+        {"missing/varuz.ini", false},
+        {"/nonexistent-dir/x.ini", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path_);
+        fs::create_symlink(c.target, path_);
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", "1"), "1") << c.target;
+        EXPECT_EQ(IniWrite(path_, "XML", "Sequence", "2"), c.stored) << c.target;
+        EXPECT_TRUE(fs::is_symlink(path_)) << c.target;
+        EXPECT_EQ(fs::read_symlink(path_), c.target);
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", "1"), c.stored ? "2" : "1") << c.target;
+        if (c.stored) {
+            EXPECT_EQ(Get(), "[XML]\nSequence=2\n") << c.target;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"real", "varuz.ini"}));
+}
+
+// A text as a file saved in UTF-16 with its byte-order mark.
+std::string Utf16File(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    return bytes;
+}
+
+// A file saved as UTF-16 is read in its own encoding and written back in it:
+// a changed key, a new key and a new section, every other byte as it was.
+TEST_F(IniStore, AUtf16FileIsReadAndWrittenInItsOwnEncoding)
+{
+    const std::u16string text =
+        u"; Einstellungen\r\n[XML]\r\nGame=C:\\Spiele\\\u00e9t\u00e9 \U0001D11E.xml\r\nSequence=41\r\n\r\n"
+        u"[Window]\r\nOptions=1,2,3,4\r\n";
+    for (bool bigEndian : {false, true}) {
+        std::u16string expected = text;
+        Put(Utf16File(expected, bigEndian));
+        EXPECT_EQ(IniRead(path_, "XML", "Game", ""), "C:\\Spiele\\\xC3\xA9t\xC3\xA9 \xF0\x9D\x84\x9E.xml") << bigEndian;
+        EXPECT_EQ(IniRead(path_, "Window", "Options", ""), "1,2,3,4");
+
+        ASSERT_TRUE(IniWrite(path_, "XML", "Sequence", "42"));
+        expected.replace(expected.find(u"41"), 2, u"42");
+        EXPECT_EQ(Get(), Utf16File(expected, bigEndian)) << bigEndian;
+
+        ASSERT_TRUE(IniWrite(path_, "XML", "Alive", "/tmp/\xE2\x82\xAC.txt"));
+        expected.insert(expected.find(u"\r\n\r\n[Window]") + 2, u"Alive=/tmp/\u20ac.txt\r\n");
+        EXPECT_EQ(Get(), Utf16File(expected, bigEndian)) << bigEndian;
+
+        ASSERT_TRUE(IniWrite(path_, "Colors", "ColorVtext", "0x00800000"));
+        expected += u"\r\n[Colors]\r\nColorVtext=0x00800000\r\n";
+        EXPECT_EQ(Get(), Utf16File(expected, bigEndian)) << bigEndian;
+        EXPECT_EQ(IniRead(path_, "XML", "Alive", ""), "/tmp/\xE2\x82\xAC.txt");
+
+        // Bytes that are no UTF-8 have no place in it.
+        EXPECT_FALSE(IniWrite(path_, "XML", "Game", "\xE9t\xE9.xml"));
+        EXPECT_EQ(Get(), Utf16File(expected, bigEndian)) << bigEndian;
+        EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
+    }
+}
+
+// A file that begins like UTF-16 and does not decode as it: no value is
+// taken from it and nothing is written to it, so no encodings are mixed.
+TEST_F(IniStore, AFileThatIsNoUtf16IsLeftUntouched)
+{
+    const std::string le = Utf16File(u"[XML]\nGame=a\n", false), be = Utf16File(u"[XML]\nGame=a\n", true);
+    const std::string cases[] = {
+        le + "x",  // an odd number of bytes
+        le + std::string("\x00\xD8", 2) + "a" + std::string(1, '\0'),  // a high surrogate alone
+        le + std::string("\x00\xDC", 2),  // a low one alone
+        be + "\xD8\x00",  // a high surrogate at the end
+        le + std::string(2, '\0') + "b" + std::string(1, '\0'),  // a NUL
+        std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0", 12),  // UTF-32
+    };
+    for (const std::string& raw : cases) {
+        Put(raw);
+        EXPECT_EQ(IniRead(path_, "XML", "Game", "d"), "d");
+        EXPECT_FALSE(IniWrite(path_, "XML", "Sequence", "2"));
+        EXPECT_EQ(Get(), raw);
+    }
+}
+
+// Processes that each wait on a pipe until all are started, then run work;
+// returns what each wrote, one line each.
+std::vector<std::string> RunAtOnce(int processes, const std::function<std::string()>& work)
+{
+    int start[2], results[2];
+    if (::pipe(start) != 0 || ::pipe(results) != 0) return {};
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            char c;
+            (void)::read(start[0], &c, 1);
+            const std::string line = work() + "\n";
+            const bool written = ::write(results[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // every child's read returns now
+    ::close(results[1]);
+    for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(results[0], buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    ::close(results[0]);
+    std::vector<std::string> lines;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Increment(const std::string& value)
+{
+    return std::to_string(std::stoi(value) + 1);
+}
+
+// Processes that update the same file at the same moment: no update is
+// lost, and no two take the same number.
+TEST_F(IniStore, UpdatesAtTheSameMomentAllLand)
+{
+    const int processes = RUNNING_ON_VALGRIND ? 3 : 8, each = RUNNING_ON_VALGRIND ? 5 : 25;
+    Put("[XML]\nGame=a\n");
+    auto lines = RunAtOnce(processes, [&] {
+        for (int i = 0; i < each; ++i) {
+            bool stored = false;
+            IniUpdate(path_, "Window", "Count", "0", Increment, &stored);
+            if (!stored) return std::string("not stored");
+        }
+        return std::string("done");
+    });
+    EXPECT_EQ(lines, std::vector<std::string>(processes, "done"));
+    EXPECT_EQ(IniRead(path_, "Window", "Count", ""), std::to_string(processes * each));
+    EXPECT_EQ(IniRead(path_, "XML", "Game", ""), "a");
+    EXPECT_EQ(Files(), std::vector<std::string>{"varuz.ini"});
+}
+
+TEST_F(IniStore, ProgramsStartedAtOnceTakeDistinctNumbers)
+{
+    const int rounds = RUNNING_ON_VALGRIND ? 1 : 5, processes = RUNNING_ON_VALGRIND ? 4 : 16;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove(path_);
+        auto taken = RunAtOnce(processes, [&] { return IniUpdate(path_, "XML", "Sequence", "1", Increment); });
+        std::set<int> numbers;
+        for (const std::string& n : taken) numbers.insert(std::stoi(n));
+        EXPECT_EQ(numbers.size(), static_cast<size_t>(processes)) << "round " << round;
+        EXPECT_EQ(taken.size(), static_cast<size_t>(processes));
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), std::to_string(processes + 1));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/rpcommon.h"
 
+#include "platform/inistore.h"
+
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -138,6 +140,37 @@ TEST_F(Settings, AValueWrittenIsSeenByTheNextRead)
     EXPECT_EQ(Read("XML", "Game", ""), "b.xml");
     EXPECT_EQ(Read("Controls", "Copy", "1"), "0");
     EXPECT_EQ(Get(), "[XML]\r\nGame=b.xml\r\n[Controls]\r\nCopy=0\r\n");
+}
+
+// The launcher's work-file number: the value as ReadSetting gives it goes
+// to the change and back to the caller, and what the change makes of it is
+// stored.
+TEST_F(Settings, UpdateSettingStoresWhatTheChangeMakesOfTheValueRead)
+{
+    const std::string longValue = "7" + std::string(199, '9');
+    struct Case {
+        const char* stored;  // nullptr: no key
+        std::string read;
+        std::string after;
+    } cases[] = {
+        {nullptr, "1", "2"},
+        {"41", "41", "42"},
+        {" 8 ", "8", "9"},
+        {"abc", "abc", "1"},
+        {longValue.c_str(), longValue.substr(0, 132), "7" + std::string(131, '9') + "+1"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(settingsFile);
+        if (c.stored) WriteSetting("XML", "Sequence", c.stored);
+        std::string given;
+        const std::string read = UpdateSetting("XML", "Sequence", "1", [&given](const std::string& v) {
+            given = v;
+            return v.size() > 20 ? v + "+1" : std::to_string(SettingInt(v.c_str()) + 1);
+        });
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(given, c.read);
+        EXPECT_EQ(IniRead(settingsFile, "XML", "Sequence", ""), c.after);
+    }
 }
 
 TEST(SettingIntTest, ReadsTheIntegerPartLikeAtoi)

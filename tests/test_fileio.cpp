@@ -1,0 +1,515 @@
+#include "platform/fileio.h"
+
+#include "support/inchild.h"
+
+#include <valgrind/valgrind.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A reason and the bytes read, as a child hands them back.
+struct ReadOutcome {
+    int reason;
+    std::string bytes;
+};
+
+std::optional<ReadOutcome> ReadInChild(int (*read)(const std::string&, std::string&, size_t), const std::string& path,
+                                       size_t maxBytes)
+{
+    auto got = InChild([&] {
+        std::string out = "stale";
+        const int reason = read(path, out, maxBytes);
+        return std::to_string(reason) + "\n" + out;
+    });
+    if (!got) return std::nullopt;
+    const size_t nl = got->find('\n');
+    return ReadOutcome{std::stoi(got->substr(0, nl)), got->substr(nl + 1)};
+}
+
+std::optional<int> ReplaceInChild(const std::string& path, std::string_view bytes, ReplaceOptions options = {})
+{
+    auto got = InChild([&] { return std::to_string(ReplaceFileContents(path, bytes, options)); });
+    if (!got) return std::nullopt;
+    return std::stoi(*got);
+}
+
+bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+class FileIo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("fenwold-fileio-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        for (const std::string& at : mounts_) ::umount2(at.c_str(), MNT_DETACH);
+        for (int sock : sockets_) ::close(sock);
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string At(const std::string& name) const { return (dir_ / name).string(); }
+    static void Put(const std::string& path, const std::string& content)
+    {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string Get(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Every name in a folder: a save must leave no temporary file behind.
+    static std::vector<std::string> Files(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // A file system of size bytes at folder, unmounted at the end of the test.
+    void MountSmallDisk(const fs::path& folder, const std::string& size)
+    {
+        fs::create_directories(folder);
+        ASSERT_EQ(::mount("fenwold-test", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()), 0) << std::strerror(errno);
+        mounts_.push_back(folder.string());
+    }
+    // Fills the file system of folder to its last byte.
+    static void Fill(const fs::path& folder)
+    {
+        const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "f", 1) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+    // A socket bound at path, closed at the end of the test.
+    void MakeSocket(const std::string& path)
+    {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(sock, 0);
+        sockets_.push_back(sock);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+
+    fs::path dir_;
+    std::vector<std::string> mounts_;
+    std::vector<int> sockets_;
+};
+
+// Pipes, devices, sockets and folders are refused before a byte is read,
+// by both read calls, and the call returns at once although nobody writes
+// the pipe and the devices never end.
+TEST_F(FileIo, ReadCallsRefuseAnythingButARegularFileAtOnce)
+{
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
+    fs::create_symlink(At("pipe"), At("link-to-pipe"));
+    fs::create_directory(At("folder"));
+    MakeSocket(At("socket"));
+
+    struct Case {
+        std::string path;
+        int reason;
+    };
+    std::vector<Case> cases = {
+        {At("pipe"), kNotRegularFile},
+        {At("link-to-pipe"), kNotRegularFile},
+        {"/dev/zero", kNotRegularFile},
+        {"/dev/urandom", kNotRegularFile},
+        {At("socket"), kNotRegularFile},
+        {At("folder"), EISDIR},
+        {At("missing"), ENOENT},
+    };
+    if (IsRoot()) {
+        ASSERT_EQ(::mknod(At("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        cases.push_back({At("null"), kNotRegularFile});
+    }
+    for (const Case& c : cases) {
+        for (auto read : {&ReadRegularFile, &ReadFileHead}) {
+            auto outcome = ReadInChild(read, c.path, 1 << 20);
+            ASSERT_TRUE(outcome) << c.path << ": the read did not return";
+            EXPECT_EQ(outcome->reason, c.reason) << c.path;
+            EXPECT_EQ(outcome->bytes, "") << c.path;
+        }
+    }
+}
+
+// The bound: a whole read refuses a longer file, a head read takes its
+// start; the size that stat() gives is no limit to what is read.
+TEST_F(FileIo, ReadsWithinTheBound)
+{
+    std::string big(200'000, 'b');
+    for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+    struct Case {
+        std::string content;
+        size_t maxBytes;
+        int wholeReason;
+        std::string head;
+    } cases[] = {
+        {"", 10, 0, ""},
+        {"", 0, 0, ""},
+        {"abc", 3, 0, "abc"},
+        {"abcd", 3, EFBIG, "abc"},
+        {"abcd", 0, EFBIG, ""},
+        {big, big.size(), 0, big},
+        {big, big.size() - 1, EFBIG, big.substr(0, big.size() - 1)},
+        {big, 70'000, EFBIG, big.substr(0, 70'000)},
+    };
+    for (const Case& c : cases) {
+        Put(At("file"), c.content);
+        std::string out = "stale";
+        EXPECT_EQ(ReadRegularFile(At("file"), out, c.maxBytes), c.wholeReason) << c.content.size() << " " << c.maxBytes;
+        EXPECT_EQ(out, c.wholeReason == 0 ? c.content : "") << c.content.size() << " " << c.maxBytes;
+        EXPECT_EQ(ReadFileHead(At("file"), out, c.maxBytes), 0);
+        EXPECT_EQ(out, c.head) << c.content.size() << " " << c.maxBytes;
+    }
+    // A file of the system that says it is empty and is not.
+    std::string status;
+    ASSERT_EQ(ReadRegularFile("/proc/self/status", status, 1 << 20), 0);
+    EXPECT_NE(status.find("Pid:"), std::string::npos);
+}
+
+TEST_F(FileIo, ReplaceKeepsThePermissionBitsAndLeavesOnlyTheFile)
+{
+    Put(At("a.ini"), "old");
+    fs::permissions(At("a.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const mode_t umask = ::umask(077);
+    const int reason = ReplaceFileContents(At("a.ini"), "new");
+    ::umask(umask);
+    ASSERT_EQ(reason, 0);
+    EXPECT_EQ(Get(At("a.ini")), "new");
+    EXPECT_EQ(fs::status(At("a.ini")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    ASSERT_EQ(ReplaceFileContents(At("b.ini"), ""), 0);  // a new file, and empty
+    EXPECT_EQ(Get(At("b.ini")), "");
+    EXPECT_EQ(Files(dir_), (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
+// A link stays a link, through any chain of links: what it names is
+// replaced, or made when only the file is missing.
+TEST_F(FileIo, ReplaceThroughLinks)
+{
+    ASSERT_FALSE(fs::exists("/nonexistent-dir"));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, its target
+        std::string path;  // what is replaced
+        int reason;
+        std::string written;  // the file that gets the bytes
+    } cases[] = {
+        {"chain", {{"l1", "l2"}, {"l2", "data/real.ini"}}, "l1", 0, "data/real.ini"},
+        {"absolute", {{"l1", At("data/real.ini")}}, "l1", 0, "data/real.ini"},
+        {"relative from another folder", {{"sub/l1", "../data/real.ini"}}, "sub/l1", 0, "data/real.ini"},
+        {"relative link in a chain", {{"l1", "sub/l2"}, {"sub/l2", "../data/real.ini"}}, "l1", 0, "data/real.ini"},
+        {"dangling, folder there", {{"l1", "data/made.ini"}}, "l1", 0, "data/made.ini"},
+        {"dangling chain", {{"l1", "sub/l2"}, {"sub/l2", "../data/made.ini"}}, "l1", 0, "data/made.ini"},
+        {"dangling, no folder", {{"l1", "nofolder/x.ini"}}, "l1", ENOENT, ""},
+        {"dangling, no folder, absolute", {{"l1", "/nonexistent-dir/x.ini"}}, "l1", ENOENT, ""},
+        {"loop", {{"l1", "l2"}, {"l2", "l1"}}, "l1", ELOOP, ""},
+        {"to a folder", {{"l1", "data"}}, "l1", EISDIR, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        fs::create_directories(dir_ / "sub");
+        Put(At("data/real.ini"), "old");
+        for (const auto& [link, target] : c.links) fs::create_symlink(target, dir_ / link);
+
+        EXPECT_EQ(ReplaceFileContents(At(c.path), "new"), c.reason) << c.name;
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir_ / link)) << c.name << ": " << link;
+            EXPECT_EQ(fs::read_symlink(dir_ / link), target) << c.name;
+        }
+        if (!c.written.empty()) {
+            EXPECT_EQ(Get(At(c.written)), "new") << c.name;
+        }
+        if (c.written != "data/real.ini") {
+            EXPECT_EQ(Get(At("data/real.ini")), "old") << c.name;
+        }
+        const std::vector<std::string> expected =
+            c.written == "data/made.ini" ? std::vector<std::string>{"made.ini", "real.ini"} : std::vector<std::string>{"real.ini"};
+        EXPECT_EQ(Files(dir_ / "data"), expected) << c.name;
+        EXPECT_FALSE(fs::exists(dir_ / "nofolder")) << c.name;
+    }
+}
+
+// A file the user made read-only stays as it is, also for root, whom the
+// system lets write anything, and also through a link.
+TEST_F(FileIo, ReadOnlyFileIsLeftAsItIs)
+{
+    Put(At("a.ini"), "old");
+    fs::permissions(At("a.ini"), fs::perms::owner_read | fs::perms::group_read);
+    fs::create_symlink("a.ini", At("link"));
+    struct stat before {};
+    ASSERT_EQ(::stat(At("a.ini").c_str(), &before), 0);
+    EXPECT_EQ(ReplaceFileContents(At("a.ini"), "new"), EACCES);
+    EXPECT_EQ(ReplaceFileContents(At("link"), "new"), EACCES);
+    struct stat after {};
+    ASSERT_EQ(::stat(At("a.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Get(At("a.ini")), "old");
+    EXPECT_EQ(Files(dir_), (std::vector<std::string>{"a.ini", "link"}));
+}
+
+// What becomes of a target that is not a regular file: it is never replaced
+// by one. Refused, it is not even opened; written in place, a character
+// device takes the bytes as it is, and anything else but a FIFO is refused.
+TEST_F(FileIo, ANonRegularTargetIsNeverReplaced)
+{
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
+    fs::create_directory(At("folder"));
+    MakeSocket(At("socket"));
+    struct Case {
+        const char* path;
+        NonRegularTarget what;
+        int reason;
+        mode_t type;
+    };
+    std::vector<Case> cases = {
+        {"pipe", NonRegularTarget::Refuse, kNotRegularFile, S_IFIFO},
+        {"socket", NonRegularTarget::Refuse, kNotRegularFile, S_IFSOCK},
+        {"folder", NonRegularTarget::Refuse, EISDIR, S_IFDIR},
+        {"socket", NonRegularTarget::WriteInPlace, kNotRegularFile, S_IFSOCK},
+        {"folder", NonRegularTarget::WriteInPlace, EISDIR, S_IFDIR},
+    };
+    std::vector<std::string> names = {"folder", "pipe", "socket"};
+    if (IsRoot()) {
+        ASSERT_EQ(::mknod(At("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        fs::create_symlink("null", At("link-to-null"));
+        cases.insert(cases.end(), {
+                                      {"null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
+                                      {"link-to-null", NonRegularTarget::Refuse, kNotRegularFile, S_IFCHR},
+                                      {"null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
+                                      {"link-to-null", NonRegularTarget::WriteInPlace, 0, S_IFCHR},
+                                  });
+        names = {"folder", "link-to-null", "null", "pipe", "socket"};
+    }
+    for (const Case& c : cases) {
+        auto reason = ReplaceInChild(At(c.path), "[XML]\nSequence=2\n", {c.what, false});
+        ASSERT_TRUE(reason) << c.path << ": the write did not return";
+        EXPECT_EQ(*reason, c.reason) << c.path << " " << static_cast<int>(c.what);
+        struct stat st {};
+        ASSERT_EQ(::stat(At(c.path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.path;
+        if (c.type == S_IFCHR) {
+            EXPECT_EQ(st.st_rdev, ::makedev(1, 3));
+            EXPECT_TRUE(fs::is_symlink(At("link-to-null")));
+        }
+    }
+    EXPECT_EQ(Files(dir_), names);
+    if (!IsRoot()) GTEST_SKIP() << "a device node (mknod) needs root: its cases did not run";
+}
+
+// A FIFO written in place: nobody reading it is an error at once, not a
+// wait; a reader gets the bytes.
+TEST_F(FileIo, AFifoIsWrittenInPlaceWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0644), 0);
+    fs::create_symlink("pipe", At("link"));
+    const ReplaceOptions inPlace{NonRegularTarget::WriteInPlace, false};
+    auto reason = ReplaceInChild(At("link"), "alive", inPlace);
+    ASSERT_TRUE(reason) << "the write waited for a reader";
+    EXPECT_EQ(*reason, ENXIO);
+
+    const int reader = ::open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    reason = ReplaceInChild(At("link"), "alive", inPlace);
+    ASSERT_TRUE(reason) << "the write did not return";
+    EXPECT_EQ(*reason, 0);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 5);
+    EXPECT_STREQ(got, "alive");
+    ::close(reader);
+    EXPECT_EQ(fs::status(At("pipe")).type(), fs::file_type::fifo);
+    EXPECT_EQ(Files(dir_), (std::vector<std::string>{"link", "pipe"}));
+}
+
+// A file system filled to its last byte: the temporary file cannot take the
+// new bytes, the old file keeps its own, and the failed temporary file is
+// gone. With space again, the same save goes through.
+TEST_F(FileIo, AFullDiskLeavesTheOldFile)
+{
+    if (!IsRoot()) GTEST_SKIP() << "mounting a small file system needs root";
+    const fs::path disk = dir_ / "disk";
+    MountSmallDisk(disk, "64k");
+    const std::string target = (disk / "alive.txt").string();
+    Put(target, "old whole contents");
+    Fill(disk);
+    const std::string bytes(10'000, 'n');
+    EXPECT_EQ(ReplaceFileContents(target, bytes), ENOSPC);
+    EXPECT_EQ(Get(target), "old whole contents");
+    EXPECT_EQ(Files(disk), (std::vector<std::string>{"alive.txt", "filler"}));
+
+    fs::remove(disk / "filler");
+    EXPECT_EQ(ReplaceFileContents(target, bytes), 0);
+    EXPECT_EQ(Get(target), bytes);
+}
+
+// The same with a file-size limit, which a write meets part-way.
+TEST_F(FileIo, AFileSizeLimitLeavesTheOldFile)
+{
+    Put(At("a.ini"), "old");
+    auto reason = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit");
+        return std::to_string(ReplaceFileContents(At("a.ini"), std::string(10'000, 'n')));
+    });
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, std::to_string(EFBIG));
+    EXPECT_EQ(Get(At("a.ini")), "old");
+    EXPECT_EQ(Files(dir_), std::vector<std::string>{"a.ini"});
+}
+
+// A folder that lets no new file be made: by default the save fails and the
+// file stays; asked for, the file is rewritten in place, and on a full disk
+// still keeps its old bytes. The save runs as a user to whom the folder is
+// read-only and the file writable.
+TEST_F(FileIo, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhenAsked)
+{
+    if (!IsRoot()) GTEST_SKIP() << "a user whom the folder refuses, and a full file system, need root";
+    const fs::path disk = dir_ / "disk";
+    MountSmallDisk(disk, "64k");
+    const std::string target = (disk / "alive.txt").string();
+    struct Case {
+        bool fallback;
+        bool full;
+        int reason;
+        bool written;
+    } cases[] = {
+        {false, false, EACCES, false},
+        {true, false, 0, true},
+        {true, true, ENOSPC, false},
+    };
+    const std::string bytes(20'000, 'n');
+    for (const Case& c : cases) {
+        fs::permissions(disk, fs::perms::all);
+        fs::remove(disk / "filler");
+        Put(target, "old whole contents");
+        fs::permissions(target, fs::perms::all);
+        if (c.full) Fill(disk);
+        fs::permissions(disk, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        auto reason = InChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("setuid");
+            return std::to_string(ReplaceFileContents(target, bytes, {NonRegularTarget::Refuse, c.fallback}));
+        });
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, std::to_string(c.reason)) << c.fallback << c.full;
+        EXPECT_EQ(Get(target), c.written ? bytes : "old whole contents") << c.fallback << c.full;
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+}
+
+// Temporary files of a save killed half-way: those of a process that no
+// longer runs go at the next save; those of a running process, this one's
+// included, and every other name stay.
+TEST_F(FileIo, LeftoversOfProcessesThatNoLongerRunAreRemoved)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string g = std::to_string(gone), r = std::to_string(running), self = std::to_string(::getpid());
+    const std::vector<std::string> removed = {".a.ini." + g + ".1.tmp", ".a.ini." + g + ".77.tmp"};
+    std::vector<std::string> kept = {
+        ".a.ini." + r + ".1.tmp",  // a save in progress elsewhere
+        ".a.ini." + self + ".1.tmp",  // and here
+        ".b.ini." + g + ".1.tmp",  // another file's
+        ".a.ini." + g + ".1.tmp.bak",
+        ".a.ini." + g + ".x.tmp",
+        ".a.ini." + g + ".tmp",
+        "a.ini." + g + ".1.tmp",
+        ".a.ini.." + g + ".1.tmp",
+        "a.ini",
+    };
+    for (const auto& name : removed) Put(At(name), "x");
+    for (const auto& name : kept) Put(At(name), "x");
+    ASSERT_EQ(ReplaceFileContents(At("a.ini"), "new"), 0);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Files(dir_), kept);
+    EXPECT_EQ(Get(At("a.ini")), "new");
+}
+
+// Saves killed with SIGKILL at any point: the file is always one whole
+// save, and after the next save no temporary file is left.
+TEST_F(FileIo, SavesKilledHalfWayLeaveAWholeFileAndNoLeftovers)
+{
+    const int kills = RUNNING_ON_VALGRIND ? 10 : 200;
+    const size_t size = 256 * 1024;
+    const std::string target = At("varuz.ini");
+    Put(target, std::string(size, '0'));
+    std::mt19937 random(12345);
+    auto isOneWholeSave = [&](const std::string& content) {
+        return content.size() == size && content.find_first_not_of(content[0]) == std::string::npos;
+    };
+    int leftBehind = 0;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            for (char c = 'a';; c = c == 'z' ? 'a' : c + 1) ReplaceFileContents(target, std::string(size, c));
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        ::kill(saver, SIGKILL);
+        ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+        ASSERT_TRUE(isOneWholeSave(Get(target))) << "after kill " << i;
+        leftBehind = static_cast<int>(Files(dir_).size()) - 1;
+    }
+    RecordProperty("left_before_the_last_save", leftBehind);
+    ASSERT_EQ(ReplaceFileContents(target, std::string(size, 'Z')), 0);
+    EXPECT_EQ(Files(dir_), std::vector<std::string>{"varuz.ini"});
+    EXPECT_EQ(Get(target), std::string(size, 'Z'));
+}
+
+}  // namespace
