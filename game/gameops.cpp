@@ -1,8 +1,12 @@
 #include "game/gameops.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "game/helpers.h"
 
@@ -153,8 +157,14 @@ void LoadRules()
     DefaultsToRules();
     char path[4096];
     MakeProgramPath(path, "$RULES");
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return;
+    // Only a regular file, opened without waiting on a FIFO of that name.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
 
     // The file is the rules block as little-endian ints; a short file
     // replaces only the bytes it has.
@@ -166,8 +176,14 @@ void LoadRules()
         for (int b = 0; b < 4; ++b) image[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
     }
     unsigned char read[sizeof image];
-    size_t got = std::fread(read, 1, sizeof read, f);
-    std::fclose(f);
+    size_t got = 0;
+    while (got < sizeof read) {
+        const ssize_t n = ::read(fd, read + got, sizeof read - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     std::memcpy(image, read, got);
     for (size_t i = 0; i < std::size(ints); ++i) {
         uint32_t v = 0;

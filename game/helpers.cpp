@@ -1,12 +1,13 @@
 #include "game/helpers.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -180,9 +181,10 @@ bool FileTimeChanged(const char* path, FileStamp& stamp)
     now.size = uint64_t(st.st_size);
     now.known = true;
     if (now == stamp) return false;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
+    // Without waiting: the name may have become a FIFO since the look.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
     stamp = now;
     return true;
 }

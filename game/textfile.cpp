@@ -1,5 +1,7 @@
 #include "game/textfile.h"
 
+#include "platform/fileio.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -66,13 +68,14 @@ std::string InputTooLargeText()
 bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity)
 {
     bytes.size = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO would hold the open until some program
+    // writes to it, and a pipe or a device may never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
-    // Only a regular file: a pipe or a device may never end.
     if (ok && !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ok = false;
     } else if (ok && static_cast<uint64_t>(st.st_size) > InputFileMaxBytes) {
         errno = EFBIG;
@@ -235,9 +238,8 @@ std::string ReadTextLines(const std::string& path)
 {
     FileBytes bytes;
     if (!ReadFileBytes(path, bytes)) {
-        std::string message = "Cannot open file " + path;
-        if (errno == EFBIG) message += " (" + InputTooLargeText() + ")";
-        throw std::runtime_error(message);
+        if (errno == EFBIG) throw std::runtime_error("Cannot open file " + path + " (" + InputTooLargeText() + ")");
+        throw std::runtime_error(CannotOpenFileText(path, errno == EINVAL ? kNotRegularFile : errno));
     }
     std::string text(bytes.View());
     ToTextLines(text);

@@ -38,7 +38,9 @@ struct FileBytes {
 // more. A buffer that has that room already is read into again, so a
 // reader of the same file every few seconds does not ask the heap for a
 // large block each time, unless it is four times too large. False when it
-// cannot be opened or read; bytes are then empty. A file larger than
+// cannot be opened or read; bytes are then empty. Only a regular file is
+// read, and nothing waits on the path: a folder gives errno EISDIR, a FIFO,
+// a device or a socket EINVAL. A file larger than
 // InputFileMaxBytes is not read at all, and one that grows past it while it
 // is read is read no further: false, with errno EFBIG.
 bool ReadFileBytes(const std::string& path, FileBytes& bytes, FileIdentity* identity = nullptr);
@@ -102,5 +104,6 @@ void EndLastLine(FileBytes& bytes);
 
 // The whole file as text lines (ReadFileBytes, then ToTextLines). A file
 // that cannot be read throws std::runtime_error("Cannot open file <path>"),
-// one that is too large "Cannot open file <path> (larger than 64 MB)".
+// one that is too large "Cannot open file <path> (larger than 64 MB)", one
+// that is no regular file "Cannot open file <path> (Not a regular file)".
 std::string ReadTextLines(const std::string& path);

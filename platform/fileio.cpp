@@ -231,6 +231,13 @@ std::string FileErrorText(int error)
     return std::strerror(error);
 }
 
+std::string CannotOpenFileText(const std::string& path, int error)
+{
+    std::string text = "Cannot open file " + path;
+    if (error == kNotRegularFile) text += " (" + FileErrorText(error) + ")";
+    return text;
+}
+
 int ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
     return ReadBounded(path, out, maxBytes, true);

@@ -14,6 +14,11 @@ constexpr int kNotRegularFile = -1;
 // space left on device", "Is a directory"), or "Not a regular file".
 std::string FileErrorText(int error);
 
+// What the program says of a file it could not open to read: "Cannot open
+// file <path>", and for a pipe or a device, where a reader would look for a
+// file in vain, " (Not a regular file)" after it.
+std::string CannotOpenFileText(const std::string& path, int error);
+
 // The whole regular file at path into out. Never blocks: the file is opened
 // without waiting for a writer, and anything but a regular file is refused
 // (a folder EISDIR, anything else kNotRegularFile). A file of more than

@@ -1,5 +1,7 @@
 #include "platform/httpfetch.h"
 
+#include "platform/fileio.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
@@ -9,6 +11,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -136,6 +139,31 @@ private:
         writeError = QString::fromLocal8Bit(std::strerror(errno));
         Fail(Fault::Unwritable);
     }
+    // The body file is ours to empty and fill, so only a regular file (or
+    // none yet) is: a FIFO of that name would hold the fetch until some
+    // program read it, and a device would take the body as its own data.
+    bool OpenBody()
+    {
+        struct stat st;
+        if (::stat(name_.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return FailNotRegular();
+        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            FailWrite();
+            return false;
+        }
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return FailNotRegular();
+        if (::ftruncate(fd_, 0) != 0) {
+            FailWrite();
+            return false;
+        }
+        return true;
+    }
+    bool FailNotRegular()
+    {
+        writeError = QString::fromLocal8Bit(FileErrorText(kNotRegularFile));
+        Fail(Fault::Unwritable);
+        return false;
+    }
     void Expect(State state)
     {
         state_ = state;
@@ -222,9 +250,8 @@ private:
         }
         // Created only now: an exchange that brought no answer leaves the
         // previous body alone.
-        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) FailWrite();
-        else if (!transfer.isEmpty()) Expect(State::ChunkSize);
+        if (!OpenBody()) return;
+        if (!transfer.isEmpty()) Expect(State::ChunkSize);
         else if (left_ == 0) Finish();
         else state_ = State::Body;
     }

@@ -1,16 +1,14 @@
 #include "platform/rtfreader.h"
 
+#include "platform/fileio.h"
 #include "platform/win1252.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <optional>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -358,12 +356,10 @@ void LoadRtf(QTextDocument* doc, std::string_view rtf)
 
 void LoadRtfFile(QTextDocument* doc, const std::string& path)
 {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in.is_open()) throw std::runtime_error("Cannot open file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("Cannot open file " + path);
-    LoadRtf(doc, text.str());
+    // A help text is a few pages; a file far beyond that is no help text.
+    constexpr size_t kHelpMaxBytes = 64 * 1024 * 1024;
+    std::string text;
+    if (const int error = ReadRegularFile(path, text, kHelpMaxBytes))
+        throw std::runtime_error(CannotOpenFileText(path, error));
+    LoadRtf(doc, text);
 }

@@ -7,6 +7,7 @@
 #include "game/helpers.h"
 #include "game/runpaths.h"
 #include "platform/application.h"
+#include "platform/fileio.h"
 #include "platform/layoutfonts.h"
 #include "platform/statusline.h"
 #include "shell/fmhelp.h"
@@ -15,6 +16,7 @@
 #include "platform/rpcommon.h"
 #include "viewer/fmviewer.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -24,11 +26,10 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -81,15 +82,36 @@ bool IsExistingFile(const QString& path)
 }
 
 // The first line of a lookup file. Lines end at CR, LF or CR LF, and a zero
-// byte ends the text; a file without any line has no game to name.
+// byte ends the text; a file without any line has no game to name. Only the
+// file's start is read, as far as any path or URL reaches: a file without a
+// line end may be as large as the disk.
 QString FirstLineOf(const QString& path)
 {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + LocalName(path));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kLookupHeadBytes = 64 * 1024;
+    std::string text;
+    if (const int error = ReadFileHead(LocalName(path), text, kLookupHeadBytes))
+        throw std::runtime_error(CannotOpenFileText(LocalName(path), error));
     text = text.substr(0, text.find('\0'));
     if (text.empty()) throw std::runtime_error("List index out of bounds (0)");
     return QFile::decodeName(QByteArray::fromStdString(text.substr(0, text.find_first_of("\r\n"))));
+}
+
+// Every picture of an icon file, read as a file that cannot block: a FIFO
+// of that name would hold the start for good. Null when there is none.
+QIcon ReadIcon(const QString& path)
+{
+    constexpr size_t kIconMaxBytes = 16 * 1024 * 1024;
+    std::string bytes;
+    if (ReadRegularFile(LocalName(path), bytes, kIconMaxBytes) != 0) return {};
+    QByteArray data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    QIcon icon;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+    return icon;
 }
 
 void DeleteIfPresent(const QString& path)
@@ -147,18 +169,18 @@ TformMain::TformMain(const QStringList& arguments, QWidget* parent)
 
     // A missing or unreadable icon is no reason to refuse to start: the
     // program runs with the platform's default icon.
-    const QString iconPath = startDir + "/lacrosse.ico";
-    if (QImageReader(iconPath).canRead()) QApplication::setWindowIcon(QIcon(iconPath));
+    if (const QIcon icon = ReadIcon(startDir + "/lacrosse.ico"); !icon.isNull()) QApplication::setWindowIcon(icon);
 
     QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
 
     // Each run gets its own work file, so two viewers started from the same
     // folder do not overwrite each other's copy of the game.
-    char sequence[kSettingSize];
-    ReadSetting("XML", "Sequence", "1", sequence);
-    workFileName = QString::fromUtf8(sequence) + ".xml";
-    const long long next = static_cast<long long>(SettingInt(sequence)) + 1;
-    WriteSetting("XML", "Sequence", std::to_string(next).c_str());
+    // Taken and bumped with no other run in between: two viewers started at
+    // once would otherwise load each other's copy.
+    const std::string sequence = UpdateSetting("XML", "Sequence", "1", [](const std::string& taken) {
+        return std::to_string(static_cast<long long>(SettingInt(taken.c_str())) + 1);
+    });
+    workFileName = QString::fromStdString(sequence) + ".xml";
     runPaths.startDir = QFile::encodeName(startDir).toStdString();
     runPaths.workFileName = QFile::encodeName(workFileName).toStdString();
 

@@ -4,11 +4,13 @@
 
 #include "game/helpers.h"
 #include "platform/application.h"
+#include "platform/fileio.h"
 #include "platform/layoutfonts.h"
 #include "platform/owncolors.h"
 #include "platform/rpcommon.h"
 #include "platform/win1252.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +47,8 @@ constexpr size_t kMaxLineChars = 500;
 // The size the pictures were drawn for: a canvas scales them by whole
 // multiples of it.
 constexpr int kPicturePixelsPerInch = 96;
+// A picture file larger than this is no picture a report page can hold.
+constexpr size_t kBitmapMaxBytes = 64 * 1024 * 1024;
 const QColor kMarkerRed(255, 0, 0);
 
 struct Abbreviation {
@@ -281,7 +286,13 @@ void TformReport::RenderReport(QPainter& canvas, int mode, int page)
                 drawInRed(FromReportBytes(read));
                 continue;
             }
-            QImageReader reader(path, "bmp");
+            // Read as a file that cannot block: a FIFO of that name would
+            // hold the window for good.
+            std::string bytes;
+            ReadRegularFile(path.toLocal8Bit().toStdString(), bytes, kBitmapMaxBytes);
+            QByteArray data = QByteArray::fromStdString(bytes);
+            QBuffer buffer(&data);
+            QImageReader reader(&buffer, "bmp");
             reader.setAutoDetectImageFormat(false);
             const QImage bitmap = reader.read();
             if (bitmap.isNull()) throw std::runtime_error("Bitmap image is not valid");
@@ -420,18 +431,26 @@ void TformReport::btnSaveClick()
     const QString chosen = SaveDlg->selectedFiles().value(0);
     if (chosen.isEmpty()) return;
 
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("Cannot create file " + chosen.toStdString());
     std::string text;
     for (const std::string& line : *lines) {
         text += line;
         text += "\r\n";
     }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.flush())
+    // The file is replaced whole, so a full disk leaves the old one as it
+    // was; a device the user chose (a printer port) is written as it is.
+    ReplaceOptions options;
+    options.nonRegular = NonRegularTarget::WriteInPlace;
+    switch (ReplaceFileContents(QFile::encodeName(chosen).toStdString(), text, options)) {
+    case 0:
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
         throw std::runtime_error("Cannot write file " + chosen.toStdString());
-    file.close();
+    default:
+        throw std::runtime_error("Cannot create file " + chosen.toStdString());
+    }
 
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
     const QString dir = slash < 0 ? chosen : slash == 0 ? QStringLiteral("/")

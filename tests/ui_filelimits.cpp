@@ -22,7 +22,7 @@
 #include "support/httpserver.h"
 #include "support/iocount.h"
 #include "support/startdir.h"
-#include "support/viewgame.h"
+#include "support/viewertest.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
 
@@ -32,31 +32,7 @@ namespace {
 
 const fs::path kSample = fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml";
 
-class FileLimits : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UseStartFolder(start.path());
-        viewer = new TformViewer;
-        formViewer = viewer;
-        // The tests drive the ticks.
-        viewer->timerMonitor.stop();
-    }
-    void TearDown() override
-    {
-        formViewer = nullptr;
-        delete viewer;
-    }
-
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; ++i) viewer->timerMonitorTimer();
-    }
-    QString Status() const { return viewer->ui->lblInfo->text(); }
-
-    TempStartDir start;
-    TformViewer* viewer = nullptr;
-};
+using FileLimits = ViewerWindowTest;
 
 TEST_F(FileLimits, AGameFileLargerThanAnyIsRefusedUnreadAndTriedAgainLikeAnyFailedGame)
 {

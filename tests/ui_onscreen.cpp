@@ -54,7 +54,7 @@
 #include "support/readfile.h"
 #include "support/httpserver.h"
 #include "support/startdir.h"
-#include "support/viewgame.h"
+#include "support/viewertest.h"
 #include "ui_fmcolors.h"
 #include "ui_fmreport.h"
 #include "ui_fmviewer.h"
@@ -278,30 +278,15 @@ void Settle()
     QApplication::processEvents();
 }
 
-class OnScreen : public ::testing::Test {
+class OnScreen : public ViewerWindowTest {
 protected:
     void SetUp() override
     {
-        UseStartFolder(start.path());
-        if (!formLoadSeason) formLoadSeason = new TformLoadSeason;
-        if (!formLoadCareer) formLoadCareer = new TformLoadCareer;
+        ViewerWindowTest::SetUp();
         for (int t = 0; t < 2; ++t) {
             KepListFree(SeasonLists[t]);
             KepListFree(CareerLists[t]);
         }
-        viewer = new TformViewer;
-        formViewer = viewer;
-        viewer->timerMonitor.stop();
-        player = new TformPlayer;
-        formPlayer = player;
-    }
-
-    void TearDown() override
-    {
-        formPlayer = nullptr;
-        delete player;
-        formViewer = nullptr;
-        delete viewer;
     }
 
     void LoadSeasonsAndCareers()
@@ -312,16 +297,6 @@ protected:
         formLoadCareer->LoadCareer(1, (kSamples / "hcar.xml").string());
     }
 
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; ++i) viewer->timerMonitorTimer();
-    }
-
-    QString Status() const { return viewer->ui->lblInfo->text(); }
-
-    TempStartDir start;
-    TformViewer* viewer = nullptr;
-    TformPlayer* player = nullptr;
 };
 
 // ---- text that fits
@@ -831,11 +806,8 @@ TEST_F(OnScreen, TheAliveFileNamesNoTimeZone)
     const std::string first = text.substr(0, text.find("\r\n"));
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.find("UTC"), std::string::npos) << first;
-    // The clock is there as the locale writes it: its seconds as well. The
-    // zone stands last in most languages and first in some ("t HH:mm:ss").
-    const QString clock =
-        QLocale::system().timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed();
-    const QTime read = QLocale::system().toTime(QString::fromStdString(first), clock);
+    // The clock is there as the locale writes it: its seconds as well.
+    const QTime read = QLocale::system().toTime(QString::fromStdString(first), AliveClockFormat(QLocale::system()));
     EXPECT_TRUE(read.isValid()) << first;
 }
 

@@ -275,8 +275,8 @@ TEST_F(TortureTest, HttpGameChangedBetweenFetches)
             viewer->timerMonitorTimer();
             watcher.Look();
             QCoreApplication::processEvents();
-            // By the server's own count: the network layer retries a
-            // request that a cut-short answer broke.
+            // By the server's own count of connections, which every fetch
+            // takes anew.
             if (server->Accepted() >= testhttp::Server::kMaxConnections - 20) {
                 std::lock_guard lock(serverMutex);
                 auto fresh = std::make_unique<testhttp::Server>(3600);

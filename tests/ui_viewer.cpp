@@ -289,11 +289,7 @@ TEST_F(ViewerTest, AliveFileEverySixTicksWhileViewing)
                     ASSERT_EQ(lines.size(), 4);
                     const QLocale locale = QLocale::system();
                     const QTime now = QTime::currentTime();
-                    // The long time format without its time zone, which
-                    // stands last in most languages and first in some
-                    // ("t HH:mm:ss").
-                    const QString format =
-                        locale.timeFormat(QLocale::LongFormat).remove(QRegularExpression("\\s*t+")).trimmed();
+                    const QString format = AliveClockFormat(locale);
                     EXPECT_TRUE(lines[0] == locale.toString(now, format) ||
                                 lines[0] == locale.toString(now.addSecs(-1), format))
                         << lines[0].toStdString();
@@ -314,6 +310,32 @@ TEST_F(ViewerTest, AliveFileEverySixTicksWhileViewing)
     // Closed: the ticks go on, the alive file stops.
     Ticks(12);
     EXPECT_FALSE(fs::exists(alive));
+}
+
+// The clock without the zone, wherever the language puts it, and without
+// what only framed it: a reader of the file finds a clock and nothing else.
+TEST(AliveClock, IsTheLongTimeFormatWithoutItsZone)
+{
+    const struct {
+        const char* locale;
+        const char* format;
+    } cases[] = {
+        {"de_DE", "HH:mm:ss"},
+        {"en_US", "h:mm:ss AP"},
+        {"zh_CN", "HH:mm:ss"},  // "t HH:mm:ss"
+        {"es_ES", "H:mm:ss"},  // "H:mm:ss (t)"
+        {"zh_TW", "Bh:mm:ss"},  // "Bh:mm:ss [t]"
+        {"be_BY", "HH:mm:ss"},  // "HH:mm:ss, t"
+        {"sq_AL", "h:mm:ss AP"},  // "h:mm:ss AP, t"
+        {"fr_CA", "HH 'h' mm 'min' ss 's'"},  // a quoted text stays
+        {"bg_BG", "H:mm:ss 'ч'."},
+    };
+    for (const auto& c : cases) {
+        const QLocale locale(c.locale);
+        EXPECT_EQ(AliveClockFormat(locale), c.format) << c.locale << ": " << locale.timeFormat(QLocale::LongFormat).toStdString();
+        EXPECT_TRUE(locale.toTime(locale.toString(QTime(21, 45, 54), AliveClockFormat(locale)), AliveClockFormat(locale)).isValid())
+            << c.locale;
+    }
 }
 
 TEST_F(ViewerTest, AliveFileNamesTheLaunchersGameAndIsSkippedWhenBlankOrUnwritable)

@@ -7,8 +7,10 @@
 #include "game/fmloadg.h"
 #include "game/helpers.h"
 #include "game/textfile.h"
+#include "platform/fileio.h"
 #include "platform/application.h"
 #include "platform/formactivation.h"
+#include "platform/httpfetch.h"
 #include "platform/owncolors.h"
 #include "platform/rpcommon.h"
 #include "platform/statusline.h"
@@ -24,16 +26,16 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTime>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TformViewer* formViewer = nullptr;
 
@@ -69,34 +71,45 @@ QString LoadFailureReason(const QString& name)
     if (ec) {
         reason = ec.message();
     } else if (std::filesystem::is_directory(status)) {
-        reason = std::make_error_code(std::errc::is_a_directory).message();
-    } else if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
+        reason = FileErrorText(EISDIR);
+    } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        reason = FileErrorText(kNotRegularFile);
+    } else if (const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); fd >= 0) {
+        // Opened without waiting, as the name may have become a FIFO since.
+        ::close(fd);
     } else {
-        reason = std::strerror(errno);
+        reason = FileErrorText(errno);
     }
     return reason.empty() ? QString() : " (" + QString::fromLocal8Bit(reason) + ")";
 }
 
-// The locale's long time format less its time zone ("t" outside quotes, and
-// the blank before it): the programs that read the alive file read a clock.
-QString TimeFormatWithoutZone(const QLocale& locale)
-{
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString kept;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == '\'') quoted = !quoted;
-        if (!quoted && c == 't') {
-            while (kept.endsWith(' ')) kept.chop(1);
-            continue;
-        }
-        kept += c;
-    }
-    return kept.trimmed();
-}
-
 }  // namespace
+
+QString AliveClockFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == '\'') quoted = !quoted;
+        if (quoted || format[i] != 't') continue;
+        qsizetype begin = i, end = i;
+        while (end < format.size() && format[end] == 't') ++end;
+        // Brackets that hold the zone alone ("H:mm:ss (t)") go with it.
+        if (begin > 0 && end < format.size() &&
+            ((format[begin - 1] == '(' && format[end] == ')') || (format[begin - 1] == '[' && format[end] == ']'))) {
+            --begin;
+            ++end;
+        }
+        // So do the blanks and the comma that part it from the clock, before
+        // it, or after it where it stands first.
+        while (begin > 0 && (format[begin - 1].isSpace() || format[begin - 1] == ',')) --begin;
+        if (begin == 0)
+            while (end < format.size() && format[end].isSpace()) ++end;
+        format.remove(begin, end - begin);
+        i = begin - 1;
+    }
+    return format.trimmed();
+}
 
 TformViewer::TformViewer(QWidget* parent) : QDialog(parent), ui(new Ui::TformViewer)
 {
@@ -195,6 +208,10 @@ bool TformViewer::eventFilter(QObject* watched, QEvent* e)
 void TformViewer::done(int result)
 {
     // Every way of closing (close box, Escape, a program call) ends here.
+    // A fetch the timer started waits in a loop nested below this one, and
+    // the viewer's own loop can end only after it: a server that trickles a
+    // byte at a time would keep the program without any window for hours.
+    if (fetchBusy) httpfetch::Cancel();
     FormClose();
     QDialog::done(result);
 }
@@ -385,7 +402,7 @@ void TformViewer::timerMonitorTimer()
             const bool copied = FetchUrl(url, "game.xml", false);
             // Otherwise the status line would name "game.xml", which stays
             // as it was.
-            if (!refused && !copied) ui->lblInfo->setText("Could not load: " + url);
+            if (!refused && !copied) ui->lblInfo->setText("Could not load: " + url + fetchCopyFailure);
         } catch (const std::exception& e) {
             // A server that stays away would otherwise raise a box every 16
             // ticks; the status line says it once and the next fetch retries.
@@ -397,18 +414,20 @@ void TformViewer::timerMonitorTimer()
 
 void TformViewer::WriteAliveFile()
 {
-    // Written beside and renamed into place, so a reader never sees half a
-    // file; in a folder where nothing can be created, written in place.
-    QSaveFile file(aliveFile);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return;
     const QLocale locale = QLocale::system();
-    const QString text = locale.toString(QTime::currentTime(), TimeFormatWithoutZone(locale)) + "\r\n" +
+    const QString text = locale.toString(QTime::currentTime(), AliveClockFormat(locale)) + "\r\n" +
         locale.toString(QDate::currentDate(), QLocale::ShortFormat) + "\r\n" +
         gameName + "\r\n" +
         ui->pageControl->tabText(ui->pageControl->currentIndex()) + "\r\n";
-    file.write(text.toLocal8Bit());
-    file.commit();
+    // Written beside and renamed into place, so a reader never sees half a
+    // file, nor an empty one after a full disk; in a folder where nothing
+    // can be created, written in place. A device or a FIFO named for it
+    // ("/dev/null") is written as it is, never replaced by a file.
+    ReplaceOptions options;
+    options.nonRegular = NonRegularTarget::WriteInPlace;
+    options.directWriteFallback = true;
+    const QByteArray bytes = text.toLocal8Bit();
+    ReplaceFileContents(FilePath(aliveFile), std::string_view(bytes.constData(), bytes.size()), options);
 }
 
 void TformViewer::btnPauseClick()

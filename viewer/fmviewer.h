@@ -23,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QPrinter;
 class QPainter;
+class QLocale;
 class QRect;
 struct BoxLine;
 
@@ -133,6 +134,9 @@ public:
     bool fetchReportFailure = false;
     QString fetchTarget;
     bool fetchOk = false;  // the outcome of the running fetch
+    // Why a good answer could not be copied to its local name, as the
+    // system words it (" (No space left on device)"); empty otherwise.
+    QString fetchCopyFailure;
 
 public slots:
     void httpXmlSuccess();
@@ -234,3 +238,9 @@ private:
 };
 
 extern TformViewer* formViewer;
+
+// The clock of the alive file's first line: the locale's long time format
+// without its time zone (a "t" outside quotes, with the brackets that hold
+// it alone and the blanks and comma that part it from the clock), since the
+// programs that read the file read a clock.
+QString AliveClockFormat(const QLocale& locale);

@@ -5,15 +5,15 @@
 
 #include "game/textfile.h"
 #include "platform/application.h"
+#include "platform/fileio.h"
 #include "platform/httpfetch.h"
 #include "ui_fmviewer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -59,6 +59,7 @@ bool TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
     fetchTarget = localName;
     fetchReportFailure = reportFailure;
     fetchOk = false;
+    fetchCopyFailure.clear();
 
     const httpfetch::Result result =
         httpfetch::Get(url, kBodyFile, httpfetch::kDefaultTimeoutMs, InputFileMaxBytes);
@@ -77,14 +78,16 @@ bool TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
 
 void TformViewer::httpXmlSuccess()
 {
-    // No messages are processed while copying, so no tick reads the target
-    // half written. Only a copy that took place counts as success: both
-    // teams share one target, and an old one left in place would be loaded
-    // as the other team's file.
-    std::error_code ec;
-    std::filesystem::copy_file(kBodyFile, fetchTarget.toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    fetchOk = !ec;
+    // The target is replaced whole through a file beside it, so a full disk
+    // leaves the old file, never a part of the new one; and no messages are
+    // processed while copying, so no tick reads it half written. Only a copy
+    // that took place counts as success: both teams share one target, and
+    // an old one left in place would be loaded as the other team's file.
+    std::string body;
+    int error = ReadRegularFile(kBodyFile, body, InputFileMaxBytes);
+    if (error == 0) error = ReplaceFileContents(QFile::encodeName(fetchTarget).toStdString(), body);
+    fetchOk = error == 0;
+    if (!fetchOk) fetchCopyFailure = " (" + QString::fromLocal8Bit(FileErrorText(error)) + ")";
 }
 
 void TformViewer::httpXmlFailure()
