@@ -1,14 +1,11 @@
 #include "game/gameops.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iterator>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "game/helpers.h"
+#include "platform/fileio.h"
 
 namespace {
 
@@ -157,14 +154,8 @@ void LoadRules()
     DefaultsToRules();
     char path[4096];
     MakeProgramPath(path, "$RULES");
-    // Only a regular file, opened without waiting on a FIFO of that name.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
+    std::string bytes;
+    if (ReadFileHead(path, bytes, sizeof(RulesBlock)) != 0) return;
 
     // The file is the rules block as little-endian ints; a short file
     // replaces only the bytes it has.
@@ -175,16 +166,7 @@ void LoadRules()
         uint32_t v = static_cast<uint32_t>(ints[i]);
         for (int b = 0; b < 4; ++b) image[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
     }
-    unsigned char read[sizeof image];
-    size_t got = 0;
-    while (got < sizeof read) {
-        const ssize_t n = ::read(fd, read + got, sizeof read - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    std::memcpy(image, read, got);
+    std::memcpy(image, bytes.data(), bytes.size());
     for (size_t i = 0; i < std::size(ints); ++i) {
         uint32_t v = 0;
         for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(image[i * 4 + b]) << (8 * b);

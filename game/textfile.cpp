@@ -45,19 +45,6 @@ bool ReadToEnd(int fd, FileBytes& bytes)
     }
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string InputTooLargeText()
@@ -122,7 +109,7 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes)
     ::unlink(part.c_str());  // left by a run that stopped half-way
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes);
+    const bool written = WriteAll(fd, bytes) == 0;
     if (::close(fd) != 0 || !written) {
         ::unlink(part.c_str());
         return false;

@@ -86,19 +86,6 @@ int ReadBounded(const std::string& path, std::string& out, size_t maxBytes, bool
     return reason;
 }
 
-int WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -236,6 +223,19 @@ std::string CannotOpenFileText(const std::string& path, int error)
     std::string text = "Cannot open file " + path;
     if (error == kNotRegularFile) text += " (" + FileErrorText(error) + ")";
     return text;
+}
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
 }
 
 int ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)

@@ -19,6 +19,11 @@ std::string FileErrorText(int error);
 // file in vain, " (Not a regular file)" after it.
 std::string CannotOpenFileText(const std::string& path, int error);
 
+// Writes every byte to fd, going on after a write that took only part of
+// them or was interrupted. Returns 0, or the errno value of the write that
+// failed.
+int WriteAll(int fd, std::string_view bytes);
+
 // The whole regular file at path into out. Never blocks: the file is opened
 // without waiting for a writer, and anything but a regular file is refused
 // (a folder EISDIR, anything else kNotRegularFile). A file of more than

@@ -299,12 +299,9 @@ private:
     void Write(const char* data, qsizetype size)
     {
         if ((decoded_ += size) > max_) return Fail(Fault::TooLarge);
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return FailWrite();
-            data += n;
-            size -= n;
+        if (const int reason = WriteAll(fd_, std::string_view(data, static_cast<size_t>(size)))) {
+            errno = reason;
+            FailWrite();
         }
     }
 

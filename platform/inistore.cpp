@@ -1,6 +1,7 @@
 #include "platform/inistore.h"
 
 #include "platform/fileio.h"
+#include "platform/win1252.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -116,25 +117,6 @@ enum class Encoding { Bytes,
                       Utf16LE,
                       Utf16BE };
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // UTF-16 without its byte-order mark to UTF-8. A unit count that is odd, a
 // surrogate without its partner or a NUL (a UTF-32 file read as UTF-16)
 // make it no UTF-16 file: false.
@@ -157,7 +139,7 @@ bool DecodeUtf16(std::string_view in, bool bigEndian, std::string& out)
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        AppendUtf8(out, c);
+        win1252::AppendUtf8(out, c);
     }
     return true;
 }
@@ -172,20 +154,9 @@ bool EncodeUtf16(std::string_view in, bool bigEndian, std::string& out)
         out += bigEndian ? lo : hi;
     };
     for (size_t i = 0; i < in.size();) {
-        const auto lead = static_cast<unsigned char>(in[i]);
-        const size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2
-            : (lead & 0xF0) == 0xE0                              ? 3
-            : (lead & 0xF8) == 0xF0                              ? 4
-                                                                 : 0;
-        if (n == 0 || i + n > in.size()) return false;
-        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) {
-            const auto next = static_cast<unsigned char>(in[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        char32_t c;
+        const size_t n = win1252::Utf8SequenceAt(in, i, c);
+        if (n == 0) return false;
         if (c >= 0x10000) {
             put(0xD800 + ((c - 0x10000) >> 10));
             put(0xDC00 + ((c - 0x10000) & 0x3FF));

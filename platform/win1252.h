@@ -25,4 +25,12 @@ std::string FromUtf8(std::string_view text);
 // Windows-1252 bytes to UTF-8, for the places outside the windows that need it.
 std::string ToUtf8(std::string_view bytes);
 
+// The bytes of the well-formed UTF-8 sequence that starts at text[at], its
+// code point in cp; 0 where none starts there (a stray or overlong byte, a
+// sequence cut short, a surrogate).
+size_t Utf8SequenceAt(std::string_view text, size_t at, char32_t& cp);
+
+// The UTF-8 form of a code point, after out's bytes.
+void AppendUtf8(std::string& out, char32_t cp);
+
 }  // namespace win1252
