@@ -5,10 +5,11 @@
 # layouts' Windows fonts (platform/layoutfonts.h); locales the sources of the
 # locales that the tests compile for themselves; fonts-noto-cjk the CJK faces
 # a Chinese, Japanese or Korean desktop draws its texts in, for the tests'
-# Chinese run; zlib1g-dev the inflating of compressed http answers.
+# Chinese run; libcurl4-openssl-dev the http client of the fetch, zlib1g-dev
+# the inflating of compressed http answers.
 PACKAGES := g++ cmake ninja-build make libgtest-dev qt6-base-dev xvfb xauth \
             clang libclang-rt-14-dev valgrind libbenchmark-dev libexpat1-dev fonts-liberation2 fonts-dejavu-core \
-            locales fonts-noto-cjk zlib1g-dev
+            locales fonts-noto-cjk libcurl4-openssl-dev zlib1g-dev
 # Needed by `make bench` only: the reference parser it measures against.
 BENCH_PACKAGES := libpugixml-dev
 

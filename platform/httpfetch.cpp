@@ -4,42 +4,31 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkProxy>
-#include <QRegularExpression>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+// libcurl reads the exchange: the status line, the header, the framing of
+// the body (length, chunks or the connection's end) and the redirects'
+// targets. Around it stay only what the program asks of a fetch: its wait,
+// its inactivity limit, its size limit and its body file.
 namespace httpfetch {
 namespace {
 
 const char kNoSecure[] = "HTTP Secure Socket is not supported";
-
-// What the socket may hold of an answer that the reader has not taken yet.
-constexpr qint64 kReadAhead = 1024 * 1024;
-// One header (status line and fields), one chunk line or one trailer: a
-// server that sends more is not sending http.
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qint64 kToTheEnd = std::numeric_limits<qint64>::max();
-
-// The lines of an answer. A value may hold any byte but the controls; a
-// chunk size is hex digits, then any extensions, which mean nothing to us.
-const QRegularExpression kStatusLine(R"(^HTTP/1\.\d (\d\d\d)( [^\x00-\x08\x0a-\x1f\x7f]*)?$)");
-const QRegularExpression kField(R"(^([-!#$%&'*+.^_`|~0-9A-Za-z]+):[ \t]*([^\x00-\x08\x0a-\x1f\x7f]*?)[ \t]*$)");
-const QRegularExpression kChunkSize(R"(^([0-9A-Fa-f]+)[ \t]*(;[^\x00-\x08\x0a-\x1f\x7f]*)?$)");
-const QRegularExpression kLength(R"(^\d{1,18}$)");
 
 bool IsRedirect(int status)
 {
@@ -54,274 +43,119 @@ enum class Fault { None,
                    Unwritable,
                    CutShort };
 
-// Reads one answer as its bytes come: the status line and header fields,
-// passing over interim (1xx) answers, then the body as its framing says
-// (chunked, Content-Length or the connection's end), decoded into the body
-// file. The first fault ends it.
-class Reader {
+// The body of one answer into its file, unpacked when it came in gzip or
+// deflate. libcurl would unpack it too, but it takes a compressed body that
+// stops short of its end for a whole one; zlib here says so.
+class BodyFile {
 public:
-    Reader(const QString& bodyFile, qint64 maxBodyBytes) : name_(QFile::encodeName(bodyFile)), max_(maxBodyBytes) {}
-    ~Reader()
+    BodyFile(const QString& name, qint64 maxBytes) : name_(QFile::encodeName(name)), max_(maxBytes) {}
+    ~BodyFile()
     {
         if (fd_ >= 0) ::close(fd_);
         if (inflating_) inflateEnd(&z_);
     }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
+    BodyFile(const BodyFile&) = delete;
+    BodyFile& operator=(const BodyFile&) = delete;
 
-    // Takes what arrived; false once the answer is whole or broken.
-    bool Feed(const QByteArray& data)
+    // The answer's header is whole: from now on its body comes. Created
+    // only now, so that an exchange that brought no answer leaves the
+    // previous body alone.
+    bool Open(bool inflate)
     {
-        const char* p = data.constData();
-        const char* end = p + data.size();
-        while (p < end && state_ != State::Done) {
-            if (state_ == State::ChunkData || state_ == State::Body) {
-                const qsizetype take = static_cast<qsizetype>(std::min<qint64>(end - p, left_));
-                TakeBody(p, take);
-                p += take;
-                if (state_ == State::Done || left_ == kToTheEnd || (left_ -= take) > 0) continue;
-                if (state_ == State::ChunkData) Expect(State::ChunkEnd);
-                else Finish();
-                continue;
-            }
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* upto = newline ? newline + 1 : end;
-            if (line_.size() + (upto - p) > kMaxHeaderBytes - lineBytes_) {
-                Fail(Fault::Malformed);
-                return false;
-            }
-            line_.append(p, upto - p);
-            p = upto;
-            if (newline) TakeLine();
-        }
-        return state_ != State::Done;
-    }
-
-    // The connection ended: only a body that runs to the end is whole then.
-    void End()
-    {
-        if (state_ == State::Body && left_ == kToTheEnd) Finish();
-        else if (state_ != State::Done) Fail(Fault::CutShort);
-    }
-
-    // Closes the body file. What arrived of a body refused as too large is
-    // no part of any file, so that a server that never stops sending fills
-    // no disk.
-    void CloseFile()
-    {
-        const int fd = std::exchange(fd_, -1);
-        if (fd >= 0 && ::close(fd) != 0 && fault == Fault::None) FailWrite();
-        if (fault == Fault::TooLarge) ::unlink(name_.constData());
-    }
-
-    Fault fault = Fault::None;
-    int status = 0;  // of the final answer, once its header arrived
-    QByteArray location;
-    QString writeError;  // the system's reason
-
-private:
-    enum class State { StatusLine,
-                       Fields,
-                       ChunkSize,
-                       ChunkData,
-                       ChunkEnd,
-                       Trailer,
-                       Body,
-                       Done };
-
-    void Fail(Fault f)
-    {
-        fault = f;
-        state_ = State::Done;
-    }
-    void FailWrite()
-    {
-        writeError = QString::fromLocal8Bit(std::strerror(errno));
-        Fail(Fault::Unwritable);
-    }
-    // The body file is ours to empty and fill, so only a regular file (or
-    // none yet) is: a FIFO of that name would hold the fetch until some
-    // program read it, and a device would take the body as its own data.
-    bool OpenBody()
-    {
-        struct stat st;
-        if (::stat(name_.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return FailNotRegular();
-        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            FailWrite();
-            return false;
-        }
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return FailNotRegular();
-        if (::ftruncate(fd_, 0) != 0) {
-            FailWrite();
-            return false;
-        }
-        return true;
-    }
-    bool FailNotRegular()
-    {
-        writeError = QString::fromLocal8Bit(FileErrorText(kNotRegularFile));
-        Fail(Fault::Unwritable);
-        return false;
-    }
-    void Expect(State state)
-    {
-        state_ = state;
-        lineBytes_ = 0;
-    }
-
-    void TakeLine()
-    {
-        lineBytes_ += line_.size();
-        const bool crlf = line_.endsWith("\r\n");
-        // Header lines may end in LF alone, as some servers' do; chunk lines
-        // are read strictly, as a size misread is a body misread.
-        const QString text = QString::fromLatin1(line_.chopped(crlf ? 2 : 1));
-        line_.clear();
-        if (state_ == State::StatusLine) {
-            const QRegularExpressionMatch m = kStatusLine.match(text);
-            code_ = m.hasMatch() ? m.captured(1).toInt() : 0;
-            fields_.clear();
-            if (code_ < 100) Fail(Fault::Malformed);
-            else state_ = State::Fields;
-        } else if (text.isEmpty() && state_ == State::Fields) {
-            EndOfHeader();
-        } else if (text.isEmpty() && state_ == State::Trailer) {
-            Finish();
-        } else if (state_ == State::Fields || state_ == State::Trailer) {
-            const QRegularExpressionMatch m = kField.match(text);
-            if (!m.hasMatch()) Fail(Fault::Malformed);
-            else fields_.append({m.captured(1).toLower().toLatin1(), m.captured(2).toLatin1()});
-        } else if (!crlf) {
-            Fail(Fault::Malformed);
-        } else if (state_ == State::ChunkEnd) {
-            if (!text.isEmpty()) Fail(Fault::Malformed);
-            else Expect(State::ChunkSize);
-        } else {
-            TakeChunkSize(text);
-        }
-    }
-
-    // A field's values, all its lines as one comma-separated list.
-    QList<QByteArray> Values(const QByteArray& name) const
-    {
-        QList<QByteArray> values;
-        for (const auto& [n, value] : fields_)
-            if (n == name)
-                for (const QByteArray& v : value.split(',')) values.append(v.trimmed().toLower());
-        values.removeAll(QByteArray());
-        return values;
-    }
-
-    void EndOfHeader()
-    {
-        if (code_ < 200) {
-            // We asked for no other protocol, so a switch is no http answer.
-            if (code_ == 101) Fail(Fault::Malformed);
-            else Expect(State::StatusLine);
-            return;
-        }
-        status = code_;
-        for (const auto& [name, value] : fields_)
-            if (name == "location" && location.isEmpty()) location = value;
-        // No codings were offered but these; chunked alone needs no offer.
-        const QList<QByteArray> transfer = Values("transfer-encoding");
-        const QList<QByteArray> content = Values("content-encoding");
-        const QList<QByteArray> lengths = Values("content-length");
-        if ((!transfer.isEmpty() && transfer != QList<QByteArray>{"chunked"}) || content.size() > 1)
-            return Fail(Fault::Undecodable);
-        left_ = kToTheEnd;
-        if (status == 204 || status == 304) {
-            left_ = 0;
-        } else if (transfer.isEmpty() && !lengths.isEmpty()) {
-            if (!kLength.match(QString::fromLatin1(lengths.first())).hasMatch() ||
-                lengths.count(lengths.first()) != lengths.size())
-                return Fail(Fault::Malformed);
-            left_ = lengths.first().toLongLong();
-            if (left_ > max_) return Fail(Fault::TooLarge);
-        }
-        const QByteArray coding = content.value(0, "identity");
-        if (coding == "gzip" || coding == "x-gzip" || coding == "deflate") {
+        if (inflate) {
             // zlib tells the gzip and the zlib wrapping apart by itself.
             inflating_ = inflateInit2(&z_, MAX_WBITS + 32) == Z_OK;
             if (!inflating_) return Fail(Fault::Undecodable);
-        } else if (coding != "identity") {
-            return Fail(Fault::Undecodable);
         }
-        // Created only now: an exchange that brought no answer leaves the
-        // previous body alone.
-        if (!OpenBody()) return;
-        if (!transfer.isEmpty()) Expect(State::ChunkSize);
-        else if (left_ == 0) Finish();
-        else state_ = State::Body;
+        // Ours to empty and fill, so only a regular file (or none yet) is:
+        // a FIFO of that name would hold the fetch until some program read
+        // it, and a device would take the body as its own data.
+        struct stat st;
+        if (::stat(name_.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return FailNotRegular(st.st_mode);
+        fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) return FailWrite(errno);
+        if (::fstat(fd_, &st) != 0) return FailWrite(errno);
+        if (!S_ISREG(st.st_mode)) return FailNotRegular(st.st_mode);
+        if (::ftruncate(fd_, 0) != 0) return FailWrite(errno);
+        return true;
     }
+    bool IsOpen() const { return fd_ >= 0; }
 
-    void TakeChunkSize(const QString& text)
+    // Body bytes as the framing delivers them, still packed.
+    bool Take(const char* data, size_t size)
     {
-        const QRegularExpressionMatch m = kChunkSize.match(text);
-        bool ok = false;
-        // More than 63 bits is no size: it fails here rather than wrap round.
-        const qint64 size = m.hasMatch() ? m.captured(1).toLongLong(&ok, 16) : 0;
-        if (!ok) {
-            Fail(Fault::Malformed);
-        } else if (size > max_ - received_) {
-            Fail(Fault::TooLarge);
-        } else if (size == 0) {
-            Expect(State::Trailer);
-        } else {
-            left_ = size;
-            state_ = State::ChunkData;
-        }
-    }
-
-    // Body bytes as they came over the wire.
-    void TakeBody(const char* data, qsizetype size)
-    {
-        if ((received_ += size) > max_) return Fail(Fault::TooLarge);
+        if ((received_ += static_cast<qint64>(size)) > max_) return Fail(Fault::TooLarge);
         if (!inflating_) return Write(data, size);
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         z_.avail_in = static_cast<uInt>(size);
         char out[16 * 1024];
-        do {
-            // Data after the end of a gzip member is the next member.
-            if (std::exchange(streamEnded_, false)) inflateReset(&z_);
+        for (;;) {
+            if (streamEnded_) {
+                if (z_.avail_in == 0) return true;
+                // Data after the end of a gzip member is the next member.
+                inflateReset(&z_);
+                streamEnded_ = false;
+            }
             z_.next_out = reinterpret_cast<Bytef*>(out);
             z_.avail_out = sizeof out;
             const int rc = inflate(&z_, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return Fail(Fault::Undecodable);
             streamEnded_ = rc == Z_STREAM_END;
-            Write(out, static_cast<qsizetype>(sizeof out - z_.avail_out));
-        } while (state_ != State::Done && (z_.avail_in > 0 || z_.avail_out == 0));
-    }
-
-    // Decoded body bytes, written unbuffered so that a failed write is seen
-    // at once, with the system's reason.
-    void Write(const char* data, qsizetype size)
-    {
-        if ((decoded_ += size) > max_) return Fail(Fault::TooLarge);
-        if (const int reason = WriteAll(fd_, std::string_view(data, static_cast<size_t>(size)))) {
-            errno = reason;
-            FailWrite();
+            if (!Write(out, sizeof out - z_.avail_out)) return false;
+            // A full buffer may leave output inside zlib: only a buffer with
+            // room to spare says that all of this input is out.
+            if (!streamEnded_ && (rc == Z_BUF_ERROR || (z_.avail_in == 0 && z_.avail_out != 0))) return true;
         }
     }
 
-    void Finish()
+    // The framing says the body is whole: a compressed one must end there
+    // too.
+    bool Finish()
     {
-        // A compressed body must end where its framing ends.
         if (inflating_ && received_ > 0 && !streamEnded_) return Fail(Fault::Undecodable);
-        state_ = State::Done;
-        CloseFile();
+        return true;
+    }
+
+    // What arrived of a body refused as too large is no part of any file,
+    // so that a server that never stops sending fills no disk.
+    void Close()
+    {
+        const int fd = std::exchange(fd_, -1);
+        if (fd >= 0 && ::close(fd) != 0 && fault == Fault::None) FailWrite(errno);
+        if (fault == Fault::TooLarge) ::unlink(name_.constData());
+    }
+
+    bool Fail(Fault f)
+    {
+        if (fault == Fault::None) fault = f;
+        return false;
+    }
+
+    Fault fault = Fault::None;
+    QString writeError;  // the system's reason, for Unwritable
+
+private:
+    bool FailWrite(int reason)
+    {
+        writeError = QString::fromLocal8Bit(FileErrorText(reason));
+        return Fail(Fault::Unwritable);
+    }
+    bool FailNotRegular(mode_t mode)
+    {
+        return FailWrite(S_ISDIR(mode) ? EISDIR : kNotRegularFile);
+    }
+    // Written unbuffered, so that a failed write is seen at once, with the
+    // system's reason.
+    bool Write(const char* data, size_t size)
+    {
+        if ((decoded_ += static_cast<qint64>(size)) > max_) return Fail(Fault::TooLarge);
+        if (const int reason = WriteAll(fd_, std::string_view(data, size))) return FailWrite(reason);
+        return true;
     }
 
     QByteArray name_;
     qint64 max_;
     int fd_ = -1;
-    State state_ = State::StatusLine;
-    QByteArray line_;
-    qsizetype lineBytes_ = 0;  // of the current header, chunk line or trailer
-    int code_ = 0;
-    QList<std::pair<QByteArray, QByteArray>> fields_;
-    qint64 left_ = 0;  // of the current chunk, or of the body
     qint64 received_ = 0;
     qint64 decoded_ = 0;
     z_stream z_{};
@@ -329,64 +163,87 @@ private:
     bool streamEnded_ = false;
 };
 
+// Every value of a header field, all its lines as one comma-separated
+// list, in lower case.
+QList<QByteArray> FieldValues(CURL* easy, const char* name)
+{
+    QList<QByteArray> values;
+    curl_header* h = nullptr;
+    for (size_t i = 0; curl_easy_header(easy, name, i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
+        for (const QByteArray& v : QByteArray(h->value).split(',')) values.append(v.trimmed().toLower());
+        if (i + 1 >= h->amount) break;
+    }
+    values.removeAll(QByteArray());
+    return values;
+}
+
+// libcurl's state for the whole process, made once before the first fetch.
+void InitCurlOnce()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
 class Exchange;
 // Every exchange waiting in its loop, innermost last: Cancel ends them all.
 std::vector<Exchange*> inFlight;
 
-// One request and its answer, on a connection of its own.
+// One request and its answer, on a connection of its own, driven by the
+// window's event loop: libcurl says which sockets and when to wake it, a
+// notifier or a timer of the loop does so.
 class Exchange {
 public:
     Exchange(const QUrl& url, const QString& bodyFile, int timeoutMs, qint64 maxBodyBytes)
         : url_(url), bodyFile_(bodyFile), timeoutMs_(timeoutMs), maxBodyBytes_(maxBodyBytes),
-          reader_(bodyFile, maxBodyBytes)
+          body_(bodyFile, maxBodyBytes)
     {
         inFlight.push_back(this);
     }
-    ~Exchange() { std::erase(inFlight, this); }
+    ~Exchange()
+    {
+        std::erase(inFlight, this);
+        if (added_) curl_multi_remove_handle(multi_, easy_);
+        if (easy_) curl_easy_cleanup(easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+        curl_slist_free_all(fields_);
+    }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
     void Run()
     {
-        // The inactivity limit: restarted by the lookup, the connection and
-        // every piece of the answer.
-        idle_.setSingleShot(true);
-        QObject::connect(&idle_, &QTimer::timeout, &socket_, [this] {
-            Stop(QString("Timed out after %1 seconds without an answer: %2")
-                     .arg(QString::number(timeoutMs_ / 1000.0), Where()));
-        });
-        QObject::connect(&socket_, &QTcpSocket::hostFound, &idle_, qOverload<>(&QTimer::start));
-        QObject::connect(&socket_, &QTcpSocket::connected, &socket_, [this] {
-            idle_.start();
-            socket_.write(Request());
-        });
-        QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] {
-            if (over_) return;
-            idle_.start();
-            if (!reader_.Feed(socket_.readAll())) Stop(Outcome());
-        });
-        QObject::connect(&socket_, &QTcpSocket::disconnected, &socket_, [this] {
-            if (over_) return;
-            if (reader_.Feed(socket_.readAll())) reader_.End();
-            Stop(Outcome());
-        });
-        QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError err) {
-            // The server's close is seen as the connection's end above.
-            if (err == QAbstractSocket::RemoteHostClosedError) return;
-            if (err == QAbstractSocket::HostNotFoundError) Stop("Host not found: " + Where());
-            else if (err == QAbstractSocket::ConnectionRefusedError) Stop("Connection refused: " + Where());
-            else Stop(socket_.errorString() + ": " + Where());
-        });
+        InitCurlOnce();
+        easy_ = curl_easy_init();
+        multi_ = curl_multi_init();
+        if (!easy_ || !multi_) return Stop("Cannot start the fetch: " + Where());
+        Configure();
 
-        socket_.setProxy(QNetworkProxy::NoProxy);
-        socket_.setReadBufferSize(kReadAhead);
+        // The inactivity limit: restarted by the lookup, the connection and
+        // every piece of the answer. libcurl's own low-speed limit is an
+        // average, which a trickle can pass or fail either way.
+        idle_.setSingleShot(true);
+        QObject::connect(&idle_, &QTimer::timeout, [this] { Stop(TimedOut()); });
+        wake_.setSingleShot(true);
+        QObject::connect(&wake_, &QTimer::timeout, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
         idle_.start(timeoutMs_);
-        socket_.connectToHost(url_.host(QUrl::FullyEncoded), static_cast<quint16>(url_.port(80)));
+        // libcurl asks for its first wake-up at once, through OnTimer.
+        added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+        if (!added_) Stop("Cannot start the fetch: " + Where());
         if (!over_) loop_.exec();
         // Not over yet: the loop was ended from outside, as when the
         // application quits.
         Stop("The fetch was cancelled: " + Where());
-        reader_.CloseFile();
+        if (error_.isEmpty()) {
+            char* next = nullptr;
+            if (IsRedirect(status_) && curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next)
+                location_ = next;
+        }
+        if (std::exchange(added_, false)) curl_multi_remove_handle(multi_, easy_);
+        body_.Close();
+        if (error_.isEmpty() && body_.fault != Fault::None) error_ = Message(body_.fault);
     }
 
     // Ends the exchange, with error or, when it is empty, as a whole
@@ -396,29 +253,219 @@ public:
         if (std::exchange(over_, true)) return;
         error_ = error;
         idle_.stop();
-        socket_.abort();
+        wake_.stop();
+        for (auto& [fd, watch] : watches_) {
+            if (watch.read) watch.read->setEnabled(false);
+            if (watch.write) watch.write->setEnabled(false);
+        }
         loop_.quit();
     }
 
     QString Where() const { return url_.toDisplayString(); }
-    int status() const { return reader_.status; }
-    const QByteArray& location() const { return reader_.location; }
+    int status() const { return status_; }
+    // The next place of a redirect, resolved against this one; empty when
+    // the answer names none.
+    const QByteArray& location() const { return location_; }
     const QString& error() const { return error_; }
 
 private:
-    QByteArray Request() const
+    struct SocketWatch {
+        std::unique_ptr<QSocketNotifier> read, write;
+    };
+
+    void Configure()
     {
-        QByteArray target = url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (!target.startsWith('/')) target.prepend('/');
-        const QByteArray host = url_.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toUtf8();
-        // Only the codings that the reader decodes are offered.
-        return "GET " + target + " HTTP/1.1\r\nHost: " + host +
-            "\r\nUser-Agent: Mozilla/5.0\r\nAccept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+        // The user part of a URL is no credential of ours to send in the
+        // clear; the fragment is the client's own.
+        const QByteArray target = url_.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+        curl_easy_setopt(easy_, CURLOPT_URL, target.constData());
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http");
+        // No proxy, not even one that the environment names.
+        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Mozilla/5.0");
+        // Only the codings that BodyFile unpacks are offered.
+        fields_ = curl_slist_append(fields_, "Accept-Encoding: gzip, deflate");
+        fields_ = curl_slist_append(fields_, "Connection: close");
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, fields_);
+        // A length past the limit fails before the body.
+        if (maxBodyBytes_ != kUnlimitedBody)
+            curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_));
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, curlError_);
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Exchange::OnHeaderLine);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Exchange::OnBody);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Exchange::OnSocket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Exchange::OnTimer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     }
 
-    QString Outcome() const
+    // A socket or the timer is due: libcurl does what it can without
+    // waiting, calling back the functions below.
+    void Act(curl_socket_t fd, int events)
     {
-        switch (reader_.fault) {
+        if (over_) return;
+        int running = 0;
+        curl_multi_socket_action(multi_, fd, events, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+            if (msg->msg == CURLMSG_DONE) Stop(Outcome(msg->data.result));
+    }
+
+    static int OnSocket(CURL*, curl_socket_t fd, int what, void* self, void*)
+    {
+        static_cast<Exchange*>(self)->WatchSocket(fd, what);
+        return 0;
+    }
+    void WatchSocket(curl_socket_t fd, int what)
+    {
+        if (what == CURL_POLL_REMOVE) {
+            auto it = watches_.find(fd);
+            if (it == watches_.end()) return;
+            // A notifier may be the one whose signal runs now: it is put
+            // aside, not deleted, until the exchange ends.
+            for (auto* n : {&it->second.read, &it->second.write})
+                if (*n) {
+                    (*n)->setEnabled(false);
+                    retired_.push_back(std::move(*n));
+                }
+            watches_.erase(it);
+            return;
+        }
+        auto& watch = watches_[fd];
+        if (!watch.read) {
+            // A new socket: the host was found.
+            idle_.start();
+            watch.read = MakeNotifier(fd, QSocketNotifier::Read, CURL_CSELECT_IN);
+            watch.write = MakeNotifier(fd, QSocketNotifier::Write, CURL_CSELECT_OUT);
+        }
+        watch.read->setEnabled(!over_ && (what & CURL_POLL_IN));
+        watch.write->setEnabled(!over_ && (what & CURL_POLL_OUT));
+    }
+    std::unique_ptr<QSocketNotifier> MakeNotifier(curl_socket_t fd, QSocketNotifier::Type type, int event)
+    {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+        notifier->setEnabled(false);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd, event] {
+            // The socket moved: connected, or something arrived.
+            if (!over_) idle_.start();
+            Act(fd, event);
+        });
+        return notifier;
+    }
+
+    static int OnTimer(CURLM*, long ms, void* self)
+    {
+        auto* ex = static_cast<Exchange*>(self);
+        if (ms < 0) ex->wake_.stop();
+        else if (!ex->over_) ex->wake_.start(static_cast<int>(std::min<long>(ms, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self)
+    {
+        const size_t n = size * count;
+        return static_cast<Exchange*>(self)->HeaderLine(std::string_view(data, n)) ? n : 0;
+    }
+    // Only the blank line that ends a header matters here: by then libcurl
+    // holds the header's fields.
+    bool HeaderLine(std::string_view line)
+    {
+        if (line != "\r\n" && line != "\n") return true;
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        // We asked for no other protocol, so a switch is no http answer;
+        // other interim answers come before the answer itself.
+        if (code == 101) return body_.Fail(Fault::Malformed);
+        if (code < 200 || body_.IsOpen() || status_ != 0) return true;
+        status_ = static_cast<int>(code);
+        return TakeHeader();
+    }
+
+    // What libcurl lets pass but a body cannot be read whole after: two
+    // lengths that differ, and codings that were never offered.
+    bool TakeHeader()
+    {
+        const QList<QByteArray> lengths = FieldValues(easy_, "Content-Length");
+        if (lengths.count(lengths.value(0)) != lengths.size()) return body_.Fail(Fault::Malformed);
+        const QList<QByteArray> transfer = FieldValues(easy_, "Transfer-Encoding");
+        if (!transfer.isEmpty() && transfer != QList<QByteArray>{"chunked"}) return body_.Fail(Fault::Undecodable);
+        const QList<QByteArray> content = FieldValues(easy_, "Content-Encoding");
+        const QByteArray coding = content.size() > 1 ? "" : content.value(0, "identity");
+        const bool inflate = coding == "gzip" || coding == "x-gzip" || coding == "deflate";
+        if (!inflate && coding != "identity") return body_.Fail(Fault::Undecodable);
+        return body_.Open(inflate);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self)
+    {
+        const size_t n = size * count;
+        auto* ex = static_cast<Exchange*>(self);
+        if (!ex->body_.IsOpen() && !ex->TakeHeaderLate()) return 0;
+        return ex->body_.Take(data, n) ? n : 0;
+    }
+    // A body whose header libcurl ended without a blank line.
+    bool TakeHeaderLate()
+    {
+        if (body_.fault != Fault::None) return false;
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        status_ = static_cast<int>(code);
+        return TakeHeader();
+    }
+
+    QString Outcome(CURLcode code)
+    {
+        if (code == CURLE_OK) {
+            if (!body_.IsOpen() && body_.fault == Fault::None) TakeHeaderLate();
+            body_.Finish();
+            return body_.fault == Fault::None ? QString() : Message(body_.fault);
+        }
+        if (body_.fault != Fault::None) return Message(body_.fault);
+        long osError = 0;
+        curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError);
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "Host not found: " + Where();
+        case CURLE_COULDNT_CONNECT:
+            if (osError == ECONNREFUSED) return "Connection refused: " + Where();
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TimedOut();
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return Message(Fault::CutShort);
+        case CURLE_RECV_ERROR:
+            // A reset or another fault of the connection, which the system
+            // names; without one, libcurl could not read the chunks.
+            return Message(osError != 0 ? Fault::CutShort : Fault::Malformed);
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:  // no status line: the answer is no http
+        case CURLE_OUT_OF_MEMORY:  // how libcurl refuses a header past its bound
+            return Message(Fault::Malformed);
+        case CURLE_BAD_CONTENT_ENCODING:
+            return Message(Fault::Undecodable);
+        case CURLE_FILESIZE_EXCEEDED:
+            body_.Fail(Fault::TooLarge);
+            return Message(Fault::TooLarge);
+        default:
+            break;
+        }
+        return QString::fromUtf8(curlError_[0] ? curlError_ : curl_easy_strerror(code)) + ": " + Where();
+    }
+
+    QString TimedOut() const
+    {
+        return QString("Timed out after %1 seconds without an answer: %2")
+            .arg(QString::number(timeoutMs_ / 1000.0), Where());
+    }
+
+    QString Message(Fault fault) const
+    {
+        switch (fault) {
         case Fault::None:
             return {};
         case Fault::Malformed:
@@ -429,7 +476,7 @@ private:
             return QString("Response larger than %1 MB: %2")
                 .arg(QString::number(maxBodyBytes_ / (1024.0 * 1024.0)), Where());
         case Fault::Unwritable:
-            return "Cannot write " + bodyFile_ + ": " + reader_.writeError;
+            return "Cannot write " + bodyFile_ + ": " + body_.writeError;
         case Fault::CutShort:
             return "Connection closed before the whole response arrived: " + Where();
         }
@@ -440,13 +487,21 @@ private:
     QString bodyFile_;
     int timeoutMs_;
     qint64 maxBodyBytes_;
-    Reader reader_;
+    BodyFile body_;
+    CURL* easy_ = nullptr;
+    CURLM* multi_ = nullptr;
+    curl_slist* fields_ = nullptr;
+    char curlError_[CURL_ERROR_SIZE] = {};
+    int status_ = 0;  // of the final answer, once its header arrived
+    QByteArray location_;
     QString error_;
     bool over_ = false;
+    bool added_ = false;  // easy_ is in multi_
     QEventLoop loop_;
     QTimer idle_;
-    // Last, so that it goes first and no signal of it reaches the rest.
-    QTcpSocket socket_;
+    QTimer wake_;  // libcurl's own timeouts
+    std::map<curl_socket_t, SocketWatch> watches_;
+    std::vector<std::unique_ptr<QSocketNotifier>> retired_;
 };
 
 }  // namespace
@@ -463,9 +518,9 @@ Result Get(const QString& url, const QString& bodyFile, int timeoutMs, qint64 ma
         Exchange ex(current, bodyFile, timeoutMs, maxBodyBytes);
         ex.Run();
         if (!ex.error().isEmpty()) return {ex.status(), ex.error()};
-        if (!IsRedirect(ex.status()) || ex.location().isEmpty()) return {ex.status(), {}};
+        if (ex.location().isEmpty()) return {ex.status(), {}};
         if (hops == kMaxRedirects) return {ex.status(), "Too many redirects: " + url};
-        const QUrl next = current.resolved(QUrl::fromEncoded(ex.location()));
+        const QUrl next = QUrl::fromEncoded(ex.location());
         if (next.scheme() == "https") return {ex.status(), kNoSecure};
         if (next.scheme() != "http" || next.host().isEmpty())
             return {ex.status(), "Redirected to an unsupported location: " + next.toDisplayString()};

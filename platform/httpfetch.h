@@ -25,17 +25,20 @@ struct Result {
     bool transportOk() const { return error.isEmpty(); }
 };
 
-// GETs url (plain http only) and follows redirects (300 to 303, 307, 308).
-// Interim answers (1xx) are passed over: the response is the final one.
-// bodyFile is created anew for each response and holds its body decoded (a
-// gzip or deflate body is unpacked), so after a redirect it holds the final
-// body. On a transport failure (no such host, refused, time-out, connection
-// closed before the body was complete, an answer that is not well-formed
-// http or whose body cannot be decoded, a failed write of bodyFile with the
-// system's reason, too many redirects, a URL that is empty or not http) the
-// result carries a message for the caller to raise; bodyFile then holds
-// whatever arrived, or is left alone when no response came. An "https" URL
-// is refused before anything is sent.
+// GETs url (plain http only, never through a proxy) and follows redirects
+// (300 to 303, 307, 308). Interim answers (1xx) are passed over: the
+// response is the final one. bodyFile is created anew for each response and
+// holds its body decoded (a gzip or deflate body is unpacked), so after a
+// redirect it holds the final body. On a transport failure (no such host,
+// refused, time-out, connection closed or reset before the body was
+// complete, an answer that is not well-formed http or whose body cannot be
+// decoded, a failed write of bodyFile with the system's reason, too many
+// redirects, a URL that is empty or not http) the result carries a message
+// for the caller to raise; bodyFile then holds whatever arrived, or is left
+// alone when no response came. A body that only the connection's end ends
+// is whole only when the server closed it in order: a reset is a failure,
+// even after the last byte. An "https" URL, or a redirect to one, is
+// refused before anything is sent to it.
 // A body of more than maxBodyBytes, before or after decoding, or one whose
 // Content-Length or chunk size says so, is a transport failure too
 // ("Response larger than 64 MB: <url>"): the connection is closed at once

@@ -3,6 +3,7 @@
 #include "support/httpserver.h"
 #include "support/readfile.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -120,11 +121,14 @@ protected:
             },
             ::testing::ExitedWithCode(0), "error: ");
     }
+    using Ending = testhttp::Reply::Ending;
+
     // The fetch of an answer scripted byte for byte, over an earlier body,
     // with the viewer's limit.
-    httpfetch::Result FetchRaw(const std::string& path, const std::string& raw)
+    httpfetch::Result FetchRaw(const std::string& path, const std::string& raw,
+                               Ending ending = Ending::Close)
     {
-        server_.Set(path, testhttp::Raw(raw));
+        server_.Set(path, testhttp::Raw(raw, ending));
         WriteBody("earlier body");
         return httpfetch::Get(server_.Url(path), body_, httpfetch::kDefaultTimeoutMs, k64MB);
     }
@@ -268,6 +272,8 @@ TEST_F(HttpFetch, ABodyPastTheLimitIsCutOffAndRemoved)
     server_.Set("/exact", testhttp::Flood(limit, limit));
     server_.Set("/exact-unannounced", testhttp::Flood(limit));
     server_.Set("/to-endless", testhttp::Redirect(302, "/endless"));
+    server_.Set("/chunks", testhttp::Raw(Answer("Transfer-Encoding: chunked\r\n",
+                                               Chunked(std::string(2 * limit, 'c'), 256 * 1024))));
     // A few kilobytes, taken in one piece, that unpack to twice the limit.
     server_.Set("/unpacked",
                 testhttp::Raw(WithLength("Content-Encoding: gzip\r\n", Compress(std::string(limit, '\0'), true, 2))));
@@ -279,6 +285,7 @@ TEST_F(HttpFetch, ABodyPastTheLimitIsCutOffAndRemoved)
         {"/endless", "/endless"},
         {"/announced", "/announced"},
         {"/to-endless", "/endless"},
+        {"/chunks", "/chunks"},
         {"/unpacked", "/unpacked"},
         {"/exact", ""},
         {"/exact-unannounced", ""},
@@ -376,12 +383,17 @@ TEST_F(HttpFetch, BrokenAnswersAreTransportFailuresAndInterimAnswersAreSkipped)
     const std::string malformed = "Malformed response from the server: ";
     const std::string undecodable = "Response could not be decoded: ";
     const std::string tooLarge = "Response larger than 64 MB: ";
+    const std::string cutShort = "Connection closed before the whole response arrived: ";
+    // A body that only the connection's end ends, 200 KB of it.
+    std::string tillTheEnd;
+    while (tillTheEnd.size() < 200 * 1024) tillTheEnd += game;
 
     struct Case {
         std::string name;
         std::string raw;
         std::string error;  // the message before the URL; empty for the game answered
         Left left = Left::Anything;
+        Ending ending = Ending::Close;
     } cases[] = {
         {"103, then 200", early + WithLength("", game), ""},
         {"100, 102 and 103, then 200",
@@ -390,9 +402,10 @@ TEST_F(HttpFetch, BrokenAnswersAreTransportFailuresAndInterimAnswersAreSkipped)
         {"a chunk size past any file", secondChunkAnnouncedAs("FFFFFFFFFFFFFFFF"), malformed},
         // Read into 64 bits, it wraps round to the size of the chunk sent.
         {"a chunk size that overflows", secondChunkAnnouncedAs("100000000000083C1"), malformed},
-        {"a chunk size past the limit", secondChunkAnnouncedAs("8000000"), tooLarge, Left::Nothing},
+        // A size is no more than a promise: the chunk is cut short here.
+        // One that does run past the limit is refused where the limits are.
+        {"a chunk size past the limit", secondChunkAnnouncedAs("8000000"), cutShort},
         {"a chunk longer than its size", Answer(chunked, "5\r\nhello, world\r\n0\r\n\r\n"), malformed},
-        {"a chunk size line ending in LF alone", Answer(chunked, "5\nhello\r\n0\r\n\r\n"), malformed},
         {"gzip that is not gzip", WithLength("Content-Encoding: gzip\r\n", "not compressed at all"), undecodable},
         {"gzip cut short", WithLength("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() / 2)), undecodable},
         {"a content coding never asked for", WithLength("Content-Encoding: br\r\n", game), undecodable,
@@ -414,12 +427,18 @@ TEST_F(HttpFetch, BrokenAnswersAreTransportFailuresAndInterimAnswersAreSkipped)
         {"a switch of protocols never asked for",
          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", malformed,
          Left::Earlier},
+        {"a length without a value", "HTTP/1.1 200 OK\r\nContent-Length: \r\n\r\n" + game, malformed,
+         Left::Earlier},
+        // Without a length or chunks only an orderly close ends the body: a
+        // reset may come at any byte, also after the last.
+        {"a body ended by a reset", Answer("", game.substr(0, 20000)), cutShort, Left::Anything, Ending::Reset},
+        {"a whole body followed by a reset", Answer("", tillTheEnd), cutShort, Left::Anything, Ending::Reset},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::string path = "/broken" + std::to_string(i);
-        const httpfetch::Result r = FetchRaw(path, c.raw);
+        const httpfetch::Result r = FetchRaw(path, c.raw, c.ending);
         if (c.error.empty()) {
             EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
             EXPECT_EQ(r.status, 200);
@@ -440,11 +459,19 @@ TEST_F(HttpFetch, GoodAnswersArriveWholeInEveryFramingAndEncoding)
     const std::string game = ReadFile(kSample);
     const std::string gzip = Compress(game, true);
     const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    // Bodies that unpack to a whole number of zlib's output buffers.
+    auto unpacked = [&](size_t size) {
+        std::string text;
+        while (text.size() < size) text += game;
+        return text.substr(0, size);
+    };
+    const std::string noContent = "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct Case {
         std::string name;
         std::string raw;
         int status;
         std::string body;
+        Ending ending = Ending::Close;
     } cases[] = {
         {"Content-Length", WithLength("", game), 200, game},
         {"ended by the close", Answer("", game), 200, game},
@@ -464,12 +491,25 @@ TEST_F(HttpFetch, GoodAnswersArriveWholeInEveryFramingAndEncoding)
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
         {"header lines ending in LF alone", "HTTP/1.1 200 OK\nContent-Length: 5\n\nhello", 200, "hello"},
         {"a status line without a reason", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+        {"a chunk size line ending in LF alone", Answer(chunked, "5\nhello\r\n0\r\n\r\n"), 200, "hello"},
+        // These answers end with their header, whatever it says of a body:
+        // waiting for one would wait for the server's close or the time-out.
+        {"no content, chunks announced, the connection held open", noContent, 204, "", Ending::KeepOpen},
+        {"not modified, chunks announced, the connection held open",
+         "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", 304, "", Ending::KeepOpen},
+        {"no content, and chunks after it", noContent + Chunked("hello", 5), 204, ""},
+        {"gzip of 16 KB", WithLength("Content-Encoding: gzip\r\n", Compress(unpacked(16384), true)), 200,
+         unpacked(16384)},
+        {"deflate of 32 KB", WithLength("Content-Encoding: deflate\r\n", Compress(unpacked(32768), false)), 200,
+         unpacked(32768)},
+        {"gzip of 64 KB", WithLength("Content-Encoding: gzip\r\n", Compress(unpacked(65536), true)), 200,
+         unpacked(65536)},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::string path = "/good" + std::to_string(i);
-        const httpfetch::Result r = FetchRaw(path, c.raw);
+        const httpfetch::Result r = FetchRaw(path, c.raw, c.ending);
         EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(Body() == c.body) << Body().size() << " bytes";
@@ -490,6 +530,23 @@ TEST_F(HttpFetch, TheRequestNamesTheHostClosesAndAsksOnlyForCodingsItDecodes)
                                                                             << request;
 }
 
+TEST_F(HttpFetch, NoProxyIsTakenFromTheEnvironment)
+{
+    // A proxy would be asked for the whole URL; this one answers anything.
+    testhttp::Server proxy;
+    const std::string url = server_.Url("/game.xml").toStdString();
+    proxy.Set(url, testhttp::Ok("<lcgame>from the proxy</lcgame>"));
+    server_.Set("/game.xml", testhttp::Ok("<lcgame>direct</lcgame>"));
+    const std::string proxyUrl = proxy.Url("").toStdString();
+    const char* const variables[] = {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
+    for (const char* name : variables) ::setenv(name, proxyUrl.c_str(), 1);
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/game.xml"), body_);
+    for (const char* name : variables) ::unsetenv(name);
+    EXPECT_EQ(r.status, 200) << r.error.toStdString();
+    EXPECT_EQ(Body(), "<lcgame>direct</lcgame>");
+    EXPECT_EQ(proxy.Accepted(), 0);
+}
+
 TEST_F(HttpFetch, EveryByteRestartsTheInactivityLimit)
 {
     // Three seconds in all, a byte every 50 ms, against a limit of 1.5 s.
@@ -497,6 +554,23 @@ TEST_F(HttpFetch, EveryByteRestartsTheInactivityLimit)
     const httpfetch::Result r = httpfetch::Get(server_.Url("/trickle"), body_, 1500);
     EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
     EXPECT_EQ(Body(), std::string(60, 'x'));
+}
+
+TEST_F(HttpFetch, AWaitingFetchSleepsUntilTheServerSendsMore)
+{
+    // 40 bytes, one every 50 ms: a wait that polled would wake the thread
+    // thousands of times over these two seconds, one that sleeps a few
+    // times a byte.
+    constexpr int bytes = 40;
+    server_.Set("/trickle", testhttp::Trickle(50, bytes));
+    int wakeUps = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    const httpfetch::Result r = httpfetch::Get(server_.Url("/trickle"), body_);
+    QObject::disconnect(counting);
+    EXPECT_TRUE(r.transportOk()) << r.error.toStdString();
+    EXPECT_EQ(Body(), std::string(bytes, 'x'));
+    EXPECT_LT(wakeUps, 10 * bytes);
 }
 
 TEST_F(HttpFetch, CancelEndsTheFetchInFlightAtOnceAndNotTheNext)

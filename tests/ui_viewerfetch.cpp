@@ -145,6 +145,9 @@ TEST_F(ViewerFetch, ErrorAnswerLeavesTheTargetAndReportsOnlyWhenAsked)
 TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
 {
     server.Set("/cut.xml", testhttp::CutShort("<lcseas>"));
+    // No length: only an orderly close would end this body.
+    server.Set("/reset.xml", testhttp::Raw("HTTP/1.1 200 OK\r\n\r\n<lcseas>" + std::string(100000, ' '),
+                                           testhttp::Reply::Ending::Reset));
     server.Set("/game.xml", testhttp::Ok("<lcgame/>"));
     const QString refused =
         QString("http://127.0.0.1:%1/seas.xml").arg(testhttp::Server::RefusedPort());
@@ -156,6 +159,7 @@ TEST_F(ViewerFetch, TransportErrorsAreThrownAndTheNextFetchStillWorks)
         {"", "Empty URL"},
         {refused, "Connection refused"},
         {server.Url("/cut.xml"), "Connection closed before the whole response arrived"},
+        {server.Url("/reset.xml"), "Connection closed before the whole response arrived"},
     };
     CapturedBoxes boxes;
     for (const Case& c : cases) {

@@ -117,11 +117,12 @@ Reply Flood(size_t bytes, uint64_t announced)
     return r;
 }
 
-Reply Raw(std::string bytes)
+Reply Raw(std::string bytes, Reply::Ending ending)
 {
     Reply r;
     r.kind = Reply::Kind::Raw;
     r.body = std::move(bytes);
+    r.ending = ending;
     return r;
 }
 
@@ -273,11 +274,7 @@ void Server::Serve(int fd)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     if (reply.kind == Reply::Kind::Stall) {
-        // Hold the connection open until the server stops or the client leaves.
-        char buf[256];
-        while (!stop_) {
-            if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
+        WaitForClientToLeave(fd);
         close(fd);
         return;
     }
@@ -297,7 +294,14 @@ void Server::Serve(int fd)
     if (reply.kind == Reply::Kind::Raw) {
         if (!stop_ && SendAll(fd, reply.body)) {
             CountSent(target, reply.body.size());
-            CloseAfterSending(fd);
+            if (reply.ending == Reply::Ending::Close) CloseAfterSending(fd);
+            if (reply.ending == Reply::Ending::KeepOpen) WaitForClientToLeave(fd);
+            if (reply.ending == Reply::Ending::Reset) {
+                // Closing with a zero linger time sends a reset in place of
+                // the orderly end.
+                const linger now{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
         }
         close(fd);
         return;
@@ -311,6 +315,15 @@ void Server::Serve(int fd)
     head += "Connection: close\r\n\r\n";
     if (!stop_ && SendAll(fd, head + reply.body)) CloseAfterSending(fd);
     close(fd);
+}
+
+void Server::WaitForClientToLeave(int fd)
+{
+    // The connection stays open until the server stops or the client leaves.
+    char buf[256];
+    while (!stop_) {
+        if (WaitReadable(fd, 20) && recv(fd, buf, sizeof buf, 0) <= 0) break;
+    }
 }
 
 void Server::CloseAfterSending(int fd)

@@ -35,6 +35,10 @@ namespace testhttp {
 
 // What the server does with a request for one path.
 struct Reply {
+    // How a Raw reply's connection ends once its bytes are sent.
+    enum class Ending { Close,  // an orderly close
+                        KeepOpen,  // held open until the client leaves
+                        Reset };  // a reset (SO_LINGER 0), not a close
     enum class Kind { Answer,
                       Stall,
                       CutShort,
@@ -50,6 +54,7 @@ struct Reply {
     size_t floodBytes = 0;  // Flood: filler bytes sent at most
     uint64_t announced = 0;  // Flood: the Content-Length sent; none when 0
     int intervalMs = 0;  // Trickle: the pause before each body byte
+    Ending ending = Ending::Close;  // Raw
 };
 
 Reply Ok(std::string body);
@@ -66,9 +71,9 @@ Reply CutShort(std::string body);
 // (the body then ends when the connection does).
 Reply Flood(size_t bytes, uint64_t announced = 0);
 // Sends bytes exactly as given, status line and header included, then
-// closes the connection: for answers no well-behaved server gives. Sent
-// counts all of them.
-Reply Raw(std::string bytes);
+// ends the connection as ending says: for answers no well-behaved server
+// gives. Sent counts all of them.
+Reply Raw(std::string bytes, Reply::Ending ending = Reply::Ending::Close);
 // A 200 without Content-Length whose body comes one byte ('x') after each
 // pause of intervalMs, without end: until bytes were sent, the client
 // left or the server stops. Sent counts the body bytes.
@@ -115,6 +120,7 @@ private:
     void SendFlood(int fd, const std::string& target, const Reply& reply);
     void SendTrickle(int fd, const std::string& target, const Reply& reply);
     void CloseAfterSending(int fd);
+    void WaitForClientToLeave(int fd);
     void CountSent(const std::string& target, uint64_t bytes);
 
     int listenFd_ = -1;
