@@ -1,6 +1,7 @@
 // Any bytes as a settings file: reads give values, a write stores its value
 // and leaves every other value as it was. Only a file that begins as UTF-16
 // and does not decode as it is neither read nor written.
+#include "fuzz/fuzzsupport.h"
 #include "platform/inistore.h"
 
 #include <cstddef>
@@ -10,29 +11,12 @@
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
-// One folder of the process's own, removed at exit.
-struct TempFolder {
-    std::filesystem::path dir;
-    TempFolder()
-        : dir(std::filesystem::temp_directory_path() / ("fenwold-fuzz-ini-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(dir);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 std::string SettingsPath()
 {
-    static const TempFolder folder;
-    static const std::string path = (folder.dir / "varuz.ini").string();
+    static const std::string path = (FuzzWorkDir("ini") / "varuz.ini").string();
     return path;
 }
 

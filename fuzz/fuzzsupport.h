@@ -16,14 +16,24 @@ inline void Check(bool ok, const char* what)
     }
 }
 
-// A folder of its own for each target and process, made on first use.
+// A folder of its own for each target and process, made on first use and
+// removed at exit: every test run makes new ones.
 inline const std::filesystem::path& FuzzWorkDir(const char* target)
 {
-    static const std::filesystem::path dir = [target] {
-        auto d = std::filesystem::temp_directory_path() /
-            ("fenwold-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        std::filesystem::path path;
+        explicit Folder(const char* target)
+            : path(std::filesystem::temp_directory_path() /
+                   ("fenwold-fuzz-" + std::string(target) + "-" + std::to_string(::getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder(target);
+    return folder.path;
 }
