@@ -19,6 +19,9 @@
 #include <functional>
 #include <vector>
 
+class QSocketNotifier;
+class QTimer;
+
 // Title of every box and of the application.
 inline constexpr const char* kApplicationTitle = "Game Viewer";
 
@@ -29,6 +32,35 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // A logout or a shutdown (SIGTERM), the hang-up of the terminal the
+    // program was started from (SIGHUP) and Ctrl+C (SIGINT) end the run as
+    // the user's own closing does, so that the run's files are removed as
+    // then. What waits in a loop of its own is ended first: a message box, a
+    // dialog or a modal window is closed as by its close box, the innermost
+    // first, and cancelWaits ends the waits that no window holds (a fetch).
+    // Once every handler has returned to the message loop, closeRun is
+    // called: it closes the main window, whose closing ends the loop. From
+    // the signal on no box is shown. A second signal while closing changes
+    // nothing. A signal that the program's starter set to be ignored (nohup,
+    // a background job) stays ignored. Signals that come before the loop
+    // runs wait for it.
+    void CloseOnEndSignals(std::function<void()> cancelWaits, std::function<void()> closeRun);
+
+    // True from the first such signal on.
+    static bool Ending();
+
+private:
+    void BeginEnding();
+    void EndingStep();
+
+    // How many events are being delivered, one inside the other: 1 in a
+    // handler that the message loop itself called.
+    int deliveryDepth_ = 0;
+    std::function<void()> cancelWaits_;
+    std::function<void()> closeRun_;
+    QSocketNotifier* endSignals_ = nullptr;
+    QTimer* endingSteps_ = nullptr;
 };
 
 // Makes a write past a file-size limit (ulimit -f) fail with EFBIG, which

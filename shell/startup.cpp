@@ -4,6 +4,7 @@
 #include "game/fmloadg.h"
 #include "game/fmloads.h"
 #include "platform/application.h"
+#include "platform/httpfetch.h"
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/fmopt.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+// The launcher's close has run: the run is ending.
+bool launcherClosed = false;
+
 template <typename T>
 void Destroy(T*& window)
 {
@@ -29,6 +33,7 @@ void Destroy(T*& window)
 
 void CreateWindows(const QStringList& arguments)
 {
+    launcherClosed = false;
     formMain = new TformMain(arguments);
     formReport = new TformReport;
     formLoadGame = new TformLoadGame;
@@ -41,6 +46,14 @@ void CreateWindows(const QStringList& arguments)
     formHelp = new TformHelp;
     formLoadCareer = new TformLoadCareer;
 
+    // The close has just deleted the work files; a tick of the viewer that
+    // is already due would copy the game into the work file again before
+    // the loop ends.
+    QObject::connect(formMain, &TformMain::OnClose, formViewer, [] {
+        launcherClosed = true;
+        formViewer->timerMonitor.stop();
+        QCoreApplication::removePostedEvents(formViewer, QEvent::MetaCall);
+    });
     // exit(), not quit(): quit() would close the other windows first and
     // run their close handlers (the options window would store its place).
     QObject::connect(
@@ -77,6 +90,14 @@ int RunFenwold(int argc, char** argv)
     // Only the launcher's closing ends the run: the viewer closing while the
     // launcher is hidden, or an options window left open, must not.
     app.setQuitOnLastWindowClosed(false);
+    // Set before the run takes its work-file number: a logout from then on
+    // must close the launcher, whose close deletes the run's files.
+    app.CloseOnEndSignals(
+        // A fetch waits for a server that may never answer.
+        [] { httpfetch::Cancel(); },
+        [] {
+            if (formMain && !launcherClosed) formMain->close();
+        });
     int status = 0;
     try {
         CreateWindows(QCoreApplication::arguments());
