@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <regex>
@@ -28,11 +29,14 @@
 #include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/application.h"
+#include "platform/fileio.h"
+#include "platform/statusline.h"
 #include "shell/fmmain.h"
 #include "shell/startup.h"
 #include "support/httpserver.h"
 #include "support/readfile.h"
 #include "support/startdir.h"
+#include "support/viewertest.h"
 #include "ui_fmviewer.h"
 #include "viewer/fmviewer.h"
 
@@ -315,6 +319,48 @@ TEST_F(ViewerFetch, ATargetThatCannotBeReplacedIsNoSuccess)
     EXPECT_FALSE(fetchOk);
     EXPECT_EQ(Read("7.body.htm"), "<lcseas>home</lcseas>");
     ExpectIdle();
+}
+
+// ---- what stands in the way of the run's copy
+
+using FetchedCopy = ViewerWindowTest;
+
+// A good answer whose copy cannot be made says why on the status line, the
+// reason whole beside a URL of any length; a folder as the system words it
+// everywhere else.
+TEST_F(FetchedCopy, ThatCannotBeMadeIsNamedWholeOnTheStatusLine)
+{
+    testhttp::Server server;
+    const std::string path = "/" + QString("season-folder/").repeated(12).toStdString() + "todays-game.xml";
+    server.Set(path, testhttp::Ok(ReadFile(fs::path(FENWOLD_SOURCE_DIR) / "data" / "samples" / "lcgame.xml")));
+    const QString url = server.Url(path);
+    const fs::path elsewhere = start.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        int error;
+    } cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, EISDIR},
+        {"a link to a folder", [&](const fs::path& p) { fs::create_directory_symlink(elsewhere, p); }, EISDIR},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, kNotRegularFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path local = start.path() / FetchedFileName(FetchedFile::Game);
+        ViewGame(viewer, url, [&] {
+            c.make(local);
+            Ticks(1);
+            const QString reason = " (" + QString::fromLocal8Bit(FileErrorText(c.error)) + ")";
+            EXPECT_EQ(Status(), "Could not load: " + url + reason);
+            const QString shown = StatusLineShown(viewer->ui->lblInfo);
+            EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(reason)) << shown.toStdString();
+            EXPECT_EQ(viewer->windowTitle(), "Game viewer");
+        });
+        std::error_code ec;
+        fs::remove(local, ec);
+    }
 }
 
 // ---- two programs started from one folder
