@@ -12,6 +12,8 @@
 namespace {
 
 const QChar kEllipsis(0x2026);
+// The fewest letters of a file's name worth showing, the ellipsis aside.
+constexpr qsizetype kLeastNameLetters = 6;
 
 bool IsSeparator(QChar c)
 {
@@ -104,23 +106,75 @@ QStringList ShorterFolders(const QString& folders)
     return tries;
 }
 
+// A path's folders from whole to none: as they are, then ShorterFolders.
+QStringList FolderChoices(const QString& folders)
+{
+    return QStringList{folders} + ShorterFolders(folders);
+}
+
+// The reason from whole to least, each shorter form giving up what says
+// least. The system's words end a reason that gives what failed first
+// ("Cannot write 7.body.htm: No space left on device"): what failed goes,
+// marked, then unmarked. A reason that ends in a place ("Connection
+// refused: http://host/path/x.xml") keeps its words and gives up the place,
+// as the status line's own path.
+QStringList ShorterReasons(const QString& reason)
+{
+    QStringList tries{reason};
+    if (!reason.startsWith(" (") || !reason.endsWith(')')) return tries;
+    const QString inner = reason.mid(2, reason.size() - 3);
+    const qsizetype colon = inner.lastIndexOf(": ");
+    if (colon < 0) return tries;
+    const QString context = inner.left(colon + 2);
+    const QString tail = inner.mid(colon + 2);
+    const qsizetype lastSeparator = std::max(tail.lastIndexOf('/'), tail.lastIndexOf('\\'));
+    if (lastSeparator >= 0) {
+        const QString name = tail.mid(lastSeparator + 1);
+        for (const QString& folders : ShorterFolders(tail.left(lastSeparator + 1)))
+            tries.append(" (" + context + folders + name + ")");
+        tries.append(" (" + context + kEllipsis + ")");
+    } else {
+        tries.append(" (" + QString(kEllipsis) + ": " + tail + ")");
+        tries.append(" (" + tail + ")");
+    }
+    return tries;
+}
+
 QString ShortenedForWidth(const QString& text, const QFontMetrics& metrics, int width)
 {
     const auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
     if (fits(text)) return text;
     const StatusParts parts = Split(text);
-    QString folders = parts.folders;
-    for (const QString& shorter : ShorterFolders(parts.folders)) {
-        folders = shorter;
-        if (fits(parts.head + folders + parts.name + parts.reason)) return parts.head + folders + parts.name + parts.reason;
+    // The reason is what the user needs most and the path the least, as the
+    // tooltip has it whole: the path gives way first, folders and then its
+    // name, down to an ellipsis, before any of the reason does.
+    const QStringList shorterFolders = ShorterFolders(parts.folders);
+    const QString leastFolders = shorterFolders.isEmpty() ? QString() : shorterFolders.back();
+    for (const QString& reason : ShorterReasons(parts.reason)) {
+        for (const QString& folders : FolderChoices(parts.folders))
+            if (fits(parts.head + folders + parts.name + reason)) return parts.head + folders + parts.name + reason;
+        // A name keeps its start and its extension; one cut down to a few
+        // of its letters tells nothing, and the path is an ellipsis alone.
+        const QString before = parts.head + leastFolders;
+        const int room = width - metrics.horizontalAdvance(before + reason);
+        const QString name = room > 0 ? metrics.elidedText(parts.name, Qt::ElideMiddle, room) : QString();
+        if (!name.isEmpty() && (name == parts.name || name.size() > kLeastNameLetters)) return before + name + reason;
+        if (!reason.isEmpty() && fits(parts.head + kEllipsis + reason)) return parts.head + kEllipsis + reason;
     }
-    const QString kept = parts.head + folders + parts.name;
+    // No form of the reason fits beside the words before the path (the
+    // words of some languages are longer than the line): the file's name
+    // stays whole, and the reason shows as far as it fits; a name too long
+    // for that gives way to the reason's start.
+    const QString kept = parts.head + leastFolders + parts.name;
     if (fits(kept)) {
         const int room = width - metrics.horizontalAdvance(kept);
         return kept + metrics.elidedText(parts.reason, Qt::ElideRight, room);
     }
-    // A name too long by itself keeps its start and its extension.
-    const QString before = parts.head + folders;
+    if (!parts.reason.isEmpty() && fits(parts.head + kEllipsis)) {
+        const int room = width - metrics.horizontalAdvance(parts.head + kEllipsis);
+        return parts.head + kEllipsis + metrics.elidedText(parts.reason, Qt::ElideRight, room);
+    }
+    const QString before = parts.head + leastFolders;
     const int room = width - metrics.horizontalAdvance(before);
     if (!parts.name.isEmpty() && room >= metrics.horizontalAdvance(kEllipsis))
         return before + metrics.elidedText(parts.name, Qt::ElideMiddle, room);

@@ -282,6 +282,8 @@ void TformMain::FormClose()
 {
     DeleteIfPresent(startDir + "/" + workFileName);
     DeleteIfPresent(startDir + "/" + workFileName + ".txt");
+    for (const FetchedFile file : kFetchedFiles)
+        DeleteIfPresent(startDir + "/" + QFile::decodeName(FetchedFileName(file).c_str()));
 }
 
 void TformMain::Exit1Click()
@@ -334,13 +336,18 @@ void TformMain::btnViewClick(QObject* Sender)
     const QString seasons[2] = {seasonXml[0], seasonXml[1]};
     const QString careers[2] = {careerXml[0], careerXml[1]};
 
+    // Both teams' files go through one local copy of each kind, each read
+    // before the next fetch replaces it.
+    const std::string seasonCopy = FetchedFileName(FetchedFile::Season);
+    const std::string careerCopy = FetchedFileName(FetchedFile::Career);
+
     for (int team = 0; team < 2; ++team) {
         const QString& name = seasons[team];
         if (name.isEmpty()) continue;
         bool loaded = false;
         if (IsHttpName(name)) {
-            fetchOk = formViewer->FetchUrl(name, "seas.xml", true);
-            if (fetchOk) loaded = formLoadSeason->LoadSeason(team, "seas.xml");
+            fetchOk = formViewer->FetchUrl(name, QFile::decodeName(seasonCopy.c_str()), true);
+            if (fetchOk) loaded = formLoadSeason->LoadSeason(team, seasonCopy);
         } else {
             loaded = formLoadSeason->LoadSeason(team, LocalName(name));
         }
@@ -351,8 +358,8 @@ void TformMain::btnViewClick(QObject* Sender)
         const QString& name = careers[team];
         if (name.isEmpty()) continue;
         if (IsHttpName(name)) {
-            fetchOk = formViewer->FetchUrl(name, "car.xml", true);
-            if (fetchOk) formLoadCareer->LoadCareer(team, "car.xml");
+            fetchOk = formViewer->FetchUrl(name, QFile::decodeName(careerCopy.c_str()), true);
+            if (fetchOk) formLoadCareer->LoadCareer(team, careerCopy);
         } else {
             formLoadCareer->LoadCareer(team, LocalName(name));
         }

@@ -5,6 +5,7 @@
 #include "game/fmloadc.h"
 #include "game/fmloadg.h"
 #include "game/fmloads.h"
+#include "game/runpaths.h"
 #include "platform/application.h"
 #include "platform/rpcommon.h"
 #include "shell/fmhelp.h"
@@ -177,7 +178,7 @@ TEST_F(Launcher, ClosingTheViewerEndsTheFetchInFlight)
     EXPECT_TRUE(formMain->isVisible());
     EXPECT_FALSE(formViewer->isVisible());
     EXPECT_LT(server.Sent("/live.xml"), kTrickled);
-    EXPECT_FALSE(fs::exists(dir.path() / "game.xml"));
+    EXPECT_FALSE(fs::exists(dir.path() / FetchedFileName(FetchedFile::Game)));
     EXPECT_FALSE(formViewer->fetchBusy);
 }
 
@@ -344,15 +345,16 @@ TEST_F(ViewerFaults, AFetchedGameThatFindsNoRoomKeepsTheOldOneAndSaysWhy)
         Ticks(2);  // fetched, then loaded
         ASSERT_GT(viewer->ui->lbVroster->count(), 0);
         // The local name now leads onto a disk with no room left.
+        const fs::path local = start.path() / FetchedFileName(FetchedFile::Game);
         const fs::path held = disk.path() / "game.xml";
-        fs::copy_file(start.path() / "game.xml", held);
-        fs::remove(start.path() / "game.xml");
-        fs::create_symlink(held, start.path() / "game.xml");
+        fs::copy_file(local, held);
+        fs::remove(local);
+        fs::create_symlink(held, local);
         disk.Fill();
         Ticks(16);
         EXPECT_EQ(Status(), "Could not load: " + url + " (" + QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")");
         EXPECT_EQ(ReadFile(held), game);
-        EXPECT_TRUE(fs::is_symlink(start.path() / "game.xml"));
+        EXPECT_TRUE(fs::is_symlink(local));
         EXPECT_GT(viewer->ui->lbVroster->count(), 0);
     });
 }

@@ -73,12 +73,12 @@ TEST_F(FileLimits, AGameServerThatNeverStopsSendingIsCutOffAndTriedAgain)
         const QString refused = "Could not load: " + url + " (Response larger than 64 MB: " + url + ")";
         Ticks(1);
         EXPECT_EQ(Status(), refused);
-        EXPECT_FALSE(start.Exists("body.htm"));
-        EXPECT_FALSE(start.Exists("game.xml"));
+        EXPECT_FALSE(start.Exists(FetchedFileName(FetchedFile::Body)));
+        EXPECT_FALSE(start.Exists(FetchedFileName(FetchedFile::Game)));
         Ticks(16);
         EXPECT_EQ(server.Hits("/endless.xml"), 2);
         EXPECT_EQ(Status(), refused);
-        EXPECT_FALSE(start.Exists("body.htm"));
+        EXPECT_FALSE(start.Exists(FetchedFileName(FetchedFile::Body)));
         EXPECT_TRUE(viewer->isVisible());
     });
     EXPECT_LT(server.Sent("/endless.xml"), flood);

@@ -633,23 +633,24 @@ TEST_F(Launcher, HelpMenuShowsTheHelpFiles)
     EXPECT_FALSE(formHelp->memoHelp->toPlainText().contains("Setting up"));
 }
 
+// The run's work file, its log and what its http fetches left go; another
+// run's files, and names this run never writes, stay.
 TEST_F(Launcher, CloseDeletesOnlyThisRunsWorkFiles)
 {
     dir.Write("varuz.ini", "[XML]\nSequence=7\n");
-    dir.Write("7.xml", "work");
-    dir.Write("7.xml.txt", "log");
-    dir.Write("8.xml", "another run");
-    dir.Write("7.txt", "not ours");
+    const char* ours[] = {"7.xml", "7.xml.txt", "7.body.htm", "7.game.xml", "7.seas.xml", "7.car.xml"};
+    const char* others[] = {"8.xml", "8.body.htm", "8.game.xml", "8.seas.xml", "8.car.xml", "7.txt",
+                            "body.htm", "game.xml", "seas.xml", "car.xml"};
+    for (const char* name : ours) dir.Write(name, "this run's");
+    for (const char* name : others) dir.Write(name, "not this run's");
     Start();
     ShowLauncher();
     QSignalSpy closed(formMain, &TformMain::OnClose);
     formMain->Exit1->trigger();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(formMain->isVisible());
-    EXPECT_FALSE(dir.Exists("7.xml"));
-    EXPECT_FALSE(dir.Exists("7.xml.txt"));
-    EXPECT_TRUE(dir.Exists("8.xml"));
-    EXPECT_TRUE(dir.Exists("7.txt"));
+    for (const char* name : ours) EXPECT_FALSE(dir.Exists(name)) << name;
+    for (const char* name : others) EXPECT_TRUE(dir.Exists(name)) << name;
 }
 
 TEST_F(Launcher, CloseWithoutWorkFilesIsQuiet)

@@ -45,6 +45,7 @@
 #include "game/fmloads.h"
 #include "game/keplist.h"
 #include "platform/application.h"
+#include "platform/fileio.h"
 #include "platform/layoutfonts.h"
 #include "platform/statusline.h"
 #include "shell/fmhelp.h"
@@ -509,6 +510,11 @@ bool Draws(const QLabel* line, const QString& text)
     return const_cast<QLabel*>(line)->grab().toImage() == plain.grab().toImage();
 }
 
+bool FitsStatusLine(const QLabel* line, const QString& text)
+{
+    return QFontMetrics(line->font()).horizontalAdvance(text) <= line->contentsRect().width();
+}
+
 struct StatusCase {
     const char* name;
     QString text;
@@ -524,7 +530,7 @@ struct StatusCase {
     QString reason;
 };
 
-TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
+TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartTheFilesNameAndTheReason)
 {
     const QString folders = "/" + QString("very-long-folder/").repeated(12);
     const QString site = "http://scores.example.org/";
@@ -573,6 +579,14 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
             }
             EXPECT_EQ(l.line->toolTip(), c.text);
             EXPECT_TRUE(fits(shown)) << shown.toStdString();
+            // The reason whole beside no more of the path than an ellipsis:
+            // the path gives way to it, its name too.
+            const QString head = c.text.startsWith("Could not load: ") ? QString("Could not load: ") : QString();
+            if (!c.reason.isEmpty() && !fits(c.least + c.reason) && fits(head + QChar(0x2026) + c.reason)) {
+                EXPECT_TRUE(shown.startsWith(head + QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith(c.reason)) << shown.toStdString();
+                continue;
+            }
             const QRegularExpressionMatch match = QRegularExpression("^" + c.pattern + "(?<after>.*)$").match(shown);
             EXPECT_TRUE(match.hasMatch()) << shown.toStdString();
             const QString after = match.captured("after");
@@ -588,6 +602,59 @@ TEST_F(OnScreen, StatusLinesEndBeforeTheButtonsAndKeepTheirStartAndTheFilesName)
                 EXPECT_TRUE(shown.endsWith(c.reason)) << shown.toStdString();
             } else {
                 EXPECT_TRUE(shown.startsWith(c.least)) << shown.toStdString();
+            }
+        }
+    }
+    formMain->hide();
+}
+
+// The system's reason for a failed load or fetch, beside a path or URL of
+// any length, on both status lines at their designed sizes: the path gives
+// way to it, folders, name and all. A reason that says what failed before
+// the system's words, as the fetch does of a body file it cannot write,
+// gives that up as well.
+TEST_F(OnScreen, StatusLinesShowTheWholeReasonBesideALongPathOrUrl)
+{
+    const QString name = "the-championship-final-between-the-hawks-and-the-falcons.xml";
+    const QString path = "/" + QString("very-long-folder/").repeated(12) + name;
+    const QString url = "http://scores.example.org/" + QString("season-folder/").repeated(12) + name;
+    const int errors[] = {EFBIG, kNotRegularFile, EISDIR, ENOSPC};
+    formMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formMain));
+    for (QLabel* line : {viewer->ui->lblInfo, formMain->lblInfo}) {
+        const QFontMetrics metrics(line->font());
+        for (const int error : errors) {
+            const QString reason = QString::fromLocal8Bit(FileErrorText(error));
+            const struct {
+                const char* name;
+                QString text;
+                QString end;  // what the line must end in
+            } texts[] = {
+                {"a path", "Could not load: " + path + " (" + reason + ")", " (" + reason + ")"},
+                {"a URL", "Could not load: " + url + " (" + reason + ")", " (" + reason + ")"},
+                {"a URL and the body file", "Could not load: " + url + " (Cannot write 7.body.htm: " + reason + ")",
+                 reason + ")"},
+            };
+            for (const auto& t : texts) {
+                SCOPED_TRACE(Name(line->window()) + ", " + t.name + ", " + reason.toStdString());
+                line->setText(t.text);
+                const QString shown = StatusLineShown(line);
+                const int width = line->contentsRect().width();
+                EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+                EXPECT_TRUE(Draws(line, shown)) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
+                EXPECT_EQ(line->toolTip(), t.text);
+                if (metrics.horizontalAdvance("Could not load: " + QString(QChar(0x2026)) + t.end) <= width) {
+                    EXPECT_TRUE(shown.endsWith(t.end)) << shown.toStdString();
+                } else {
+                    // Words longer than the line (German has some): as
+                    // much of the reason as fits.
+                    const QString all = t.text.mid(t.text.lastIndexOf(" ("));
+                    const qsizetype open = shown.indexOf(" (");
+                    ASSERT_GE(open, 0) << shown.toStdString();
+                    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                    EXPECT_TRUE(all.startsWith(shown.mid(open).chopped(1))) << shown.toStdString();
+                }
             }
         }
     }
@@ -632,8 +699,15 @@ TEST_P(FailedViewTest, ShowsTheLayoutsPagesAndWhyThenTheNextGoodLoad)
         EXPECT_EQ(u.lbPlays->count(), 0);
         EXPECT_FALSE(player->isVisible());
         EXPECT_EQ(Status(), "Could not load: " + name + (c.error ? SystemReason(c.error) : QString()));
+        // The reason whole where it fits at all, else the name whole.
         const QString shown = StatusLineShown(u.lblInfo);
-        EXPECT_TRUE(shown.startsWith("Could not load: " + name)) << shown.toStdString();
+        const QString reason = c.error ? SystemReason(c.error) : QString();
+        if (FitsStatusLine(u.lblInfo, "Could not load: " + QString(QChar(0x2026)) + reason)) {
+            EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(reason)) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.startsWith("Could not load: " + name)) << shown.toStdString();
+        }
         EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
 
         // The scorer's program writes the game: the next tick shows it.
@@ -659,8 +733,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A game named with its folders, at the viewer's designed size: the line
-// shows what failed and which file, the tooltip the folders and the reason.
-TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndTheFilesName)
+// shows what failed and why, the tooltip the whole path.
+TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndWhy)
 {
     const fs::path folder = start.path() / "lacrosse" / "season-2024" / "week-12" / "saturday";
     fs::create_directories(folder);
@@ -672,7 +746,10 @@ TEST_F(OnScreen, AFailedViewOfADeepPathShowsWhatFailedAndTheFilesName)
         ASSERT_EQ(Status(), whole);
         const QString shown = StatusLineShown(u.lblInfo);
         EXPECT_TRUE(shown.startsWith("Could not load: ")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("/todays-game.xml")) << shown.toStdString();
+        if (FitsStatusLine(u.lblInfo, "Could not load: " + QString(QChar(0x2026)) + SystemReason(ENOENT)))
+            EXPECT_TRUE(shown.endsWith(SystemReason(ENOENT))) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.contains("/todays-game.xml")) << shown.toStdString();
         EXPECT_TRUE(Draws(u.lblInfo, shown)) << shown.toStdString();
         EXPECT_EQ(u.lblInfo->toolTip(), whole);
     });

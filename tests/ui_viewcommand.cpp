@@ -324,8 +324,10 @@ TEST_F(ViewCommand, TwoSeasonUrlsShareTheFetchTargetOneAfterTheOther)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
     EXPECT_EQ(Count(SeasonLists[0]), 1);
     EXPECT_EQ(Count(SeasonLists[1]), 2);
-    EXPECT_TRUE(dir.Exists("seas.xml"));
-    EXPECT_EQ(formMain->lblInfo->text(), "seas.xml");
+    // A fresh folder's run is work number 1, and its copies are named so.
+    EXPECT_TRUE(dir.Exists("1.seas.xml"));
+    EXPECT_FALSE(dir.Exists("seas.xml"));
+    EXPECT_EQ(formMain->lblInfo->text(), "1.seas.xml");
 }
 
 TEST_F(ViewCommand, SeasonUrlWithAnErrorStatusGivesTwoMessages)
@@ -355,8 +357,8 @@ TEST_F(ViewCommand, CareerUrlsAreFetchedIntoTheirOwnTargetAndNeverReported)
     PressView();
     EXPECT_GT(Count(CareerLists[0]), 0);
     EXPECT_EQ(Count(CareerLists[1]), 0);
-    EXPECT_TRUE(dir.Exists("car.xml"));
-    EXPECT_FALSE(dir.Exists("seas.xml"));
+    EXPECT_TRUE(dir.Exists("1.car.xml"));
+    EXPECT_FALSE(dir.Exists("1.seas.xml"));
     EXPECT_EQ(boxes.texts(), QStringList{"Could not load: " + server.Url("/none.xml")});
 }
 
@@ -385,6 +387,7 @@ TEST_F(ViewCommand, GameUrlGoesToTheViewer)
     PressView();
     EXPECT_EQ(viewer.runs, 1);
     EXPECT_EQ(viewer.gameUrl, server.Url("/g.xml"));
+    EXPECT_EQ(viewer.gameFile, "1.game.xml");
 }
 
 TEST_F(ViewCommand, SecondViewDuringAFetchFindsTheFetchBusy)

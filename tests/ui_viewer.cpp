@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -500,17 +501,26 @@ TEST_F(ViewerTest, AfterClosingTheTicksStillFollowTheLastGame)
     EXPECT_EQ(viewer->windowTitle(), Caption("Two"));
 }
 
+// The run's copy of an http game is named after its work file, so another
+// run's copy in the same folder is never deleted, nor loaded.
 TEST_F(ViewerTest, HttpGameDeletesTheOldLocalCopyAndOpensAtOnce)
 {
-    Write("game.xml", GameText("Old"));
+    const std::string workFile = std::exchange(runPaths.workFileName, "7.xml");
+    Write("7.game.xml", GameText("Old"));
+    Write("8.game.xml", GameText("Other"));
+    Write("game.xml", GameText("Other"));
     CapturedBoxes boxes;
     const QString url = RefusedUrl();
     View(url, [&] {
-        EXPECT_FALSE(fs::exists(dir / "game.xml"));
+        EXPECT_FALSE(fs::exists(dir / "7.game.xml"));
+        EXPECT_TRUE(fs::exists(dir / "8.game.xml"));
+        EXPECT_TRUE(fs::exists(dir / "game.xml"));
         EXPECT_EQ(viewer->gameUrl, url);
-        EXPECT_EQ(viewer->gameFile, "game.xml");
+        EXPECT_EQ(viewer->gameFile, "7.game.xml");
+        EXPECT_EQ(viewer->windowTitle(), "Game viewer");
     });
     EXPECT_TRUE(boxes.texts().isEmpty());  // an http game is never "missing"
+    runPaths.workFileName = workFile;
 }
 
 TEST_F(ViewerTest, PeriodicFetchErrorGoesToTheStatusLineOnly)

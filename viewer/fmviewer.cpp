@@ -6,6 +6,7 @@
 
 #include "game/fmloadg.h"
 #include "game/helpers.h"
+#include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/fileio.h"
 #include "platform/application.h"
@@ -300,7 +301,7 @@ void TformViewer::ShowGame(const QString& gameName, const QString& aliveFile, bo
     // Only the lower-case scheme names a URL; "HTTP..." is a local name.
     if (path.startsWith("http", Qt::CaseSensitive)) {
         gameUrl = path;
-        path = "game.xml";
+        path = QFile::decodeName(FetchedFileName(FetchedFile::Game).c_str());
         std::error_code ec;
         std::filesystem::remove(FilePath(path), ec);
     } else {
@@ -399,9 +400,9 @@ void TformViewer::timerMonitorTimer()
         try {
             // A request made while a fetch runs is refused and tells nothing.
             const bool refused = fetchBusy;
-            const bool copied = FetchUrl(url, "game.xml", false);
-            // Otherwise the status line would name "game.xml", which stays
-            // as it was.
+            const bool copied = FetchUrl(url, QFile::decodeName(FetchedFileName(FetchedFile::Game).c_str()), false);
+            // Otherwise the status line would name the local copy, which
+            // stays as it was.
             if (!refused && !copied) ui->lblInfo->setText("Could not load: " + url + fetchCopyFailure);
         } catch (const std::exception& e) {
             // A server that stays away would otherwise raise a box every 16

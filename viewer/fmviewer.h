@@ -73,7 +73,7 @@ public:
     ViewerColor colorHBack = 0x00EBEBEB;
     ViewerColor colorVText = 0x00800000;
     ViewerColor colorHText = 0x00000080;
-    QString gameFile;  // the watched local file ("game.xml" for http)
+    QString gameFile;  // the watched local file (for http the run's fetched game, "7.game.xml")
     QString gameName;  // as ShowGame was given it, for the alive file
     QString aliveFile;  // none when empty
     bool viewOnly = false;
@@ -122,7 +122,8 @@ private:
 public:
     // ---- http fetch (fmviewer_fetch.cpp) ----
 
-    // Fetches url into "body.htm" and, on success, copies it to localName;
+    // Fetches url into the run's body file and, on success, copies it to
+    // localName (one of the run's fetched files, runpaths.h);
     // true when the copy took place. Transport errors are thrown; a fetch
     // requested while one runs returns false at once.
     bool FetchUrl(const QString& url, const QString& localName, bool reportFailure);

@@ -1,8 +1,10 @@
 // The viewer's http fetch: every XML file read over http, the game as well as
-// the season and career files, comes through FetchUrl into "body.htm" and,
-// on success, into its local name, which the loaders then read like any file.
+// the season and career files, comes through FetchUrl into the run's body file
+// ("7.body.htm") and, on success, into its local name, which the loaders then
+// read like any file.
 #include "viewer/fmviewer.h"
 
+#include "game/runpaths.h"
 #include "game/textfile.h"
 #include "platform/application.h"
 #include "platform/fileio.h"
@@ -16,8 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char kBodyFile[] = "body.htm";
 
 void ShowFetchStatus(TformViewer* viewer, const QString& text)
 {
@@ -61,8 +61,8 @@ bool TformViewer::FetchUrl(const QString& url, const QString& localName, bool re
     fetchOk = false;
     fetchCopyFailure.clear();
 
-    const httpfetch::Result result =
-        httpfetch::Get(url, kBodyFile, httpfetch::kDefaultTimeoutMs, InputFileMaxBytes);
+    const httpfetch::Result result = httpfetch::Get(url, QFile::decodeName(FetchedFileName(FetchedFile::Body).c_str()),
+                                                    httpfetch::kDefaultTimeoutMs, InputFileMaxBytes);
     if (!result.transportOk()) throw std::runtime_error(result.error.toUtf8().toStdString());
     if (result.status < 299)
         httpXmlSuccess();
@@ -84,7 +84,7 @@ void TformViewer::httpXmlSuccess()
     // that took place counts as success: both teams share one target, and
     // an old one left in place would be loaded as the other team's file.
     std::string body;
-    int error = ReadRegularFile(kBodyFile, body, InputFileMaxBytes);
+    int error = ReadRegularFile(FetchedFileName(FetchedFile::Body), body, InputFileMaxBytes);
     if (error == 0) error = ReplaceFileContents(QFile::encodeName(fetchTarget).toStdString(), body);
     fetchOk = error == 0;
     if (!fetchOk) fetchCopyFailure = " (" + QString::fromLocal8Bit(FileErrorText(error)) + ")";
