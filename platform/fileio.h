@@ -60,7 +60,11 @@ struct ReplaceOptions {
 // (a folder that does not exist: ENOENT). A file the user may not write (one
 // without any write permission, or one access() says is not writable) is
 // left as it is: EACCES. The new file keeps the old one's permission bits.
-// Temporary files of this path that a process which no longer runs left
-// behind (killed half-way) are removed. Returns 0, or the reason (errno
-// value or kNotRegularFile); the target is then as it was.
+// The temporary file has no name until just before the rename where the
+// file system allows it, so a writer killed half-way leaves nothing; its
+// writer holds a lock (flock) on it throughout. Temporary files of this
+// path that no writer holds (left by one killed half-way) are removed; the
+// folder is listed for them once a run, at the first save in it. Returns
+// 0, or the reason (errno value or kNotRegularFile); the target is then as
+// it was.
 int ReplaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});

@@ -10,6 +10,7 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/startup.h"
+#include "support/folderreads.h"
 #include "support/hangguard.h"
 #include "support/httpserver.h"
 #include "support/iocount.h"
@@ -328,6 +329,39 @@ TEST_F(AliveFile, AFullDiskLeavesTheLastLinesAsTheyWere)
     EXPECT_EQ(ReadFile(alive), last);
     for (const auto& entry : fs::directory_iterator(disk.path()))
         EXPECT_TRUE(entry.path() == alive || entry.path().filename() == "filler") << entry.path();
+}
+
+// The alive file in a folder of many files: the window reads the folder's
+// entries once a run, for the leftovers of killed saves, and not at each
+// write, every 6 ticks.
+TEST_F(AliveFile, AFolderOfManyFilesIsListedOnlyOnce)
+{
+    const fs::path folder = start.path() / "many";
+    fs::create_directories(folder);
+    for (int i = 0; i < 20'000; ++i) {
+        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    FolderReads reads(folder.string());
+    ASSERT_TRUE(reads.watching());
+    const fs::path alive = folder / "alive.txt";
+    start.Write("today.xml", ReadFile(kSamples / "lcgame.xml"));
+    formMain->aliveFile = QString::fromStdString(alive.string());
+    int writes = 0, listed = 0;
+    ViewGame(viewer, "today.xml", [&] {
+        Ticks(1);
+        EXPECT_TRUE(HoldsAliveLines(ReadFile(alive)));
+        reads.Listed();
+        for (int i = 0; i < 10; ++i) {
+            std::ofstream(alive) << "stale";
+            Ticks(6);
+            writes += HoldsAliveLines(ReadFile(alive));
+            listed += reads.Listed();
+        }
+    });
+    EXPECT_EQ(writes, 10);
+    EXPECT_EQ(listed, 0);
 }
 
 // A good answer that cannot be copied to its local name leaves the game
