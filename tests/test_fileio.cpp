@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -100,14 +99,28 @@ bool HideProc()
         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
+// What a file of /proc holds, or empty when its process has gone meanwhile.
+std::string ReadProc(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return n < 0 ? std::string() : text;
+}
+
 // The pid here of the process of process group group that has the pid
 // inner in its own pid namespace, or 0.
 pid_t GlobalPid(pid_t inner, pid_t group)
 {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
+        std::istringstream status(ReadProc(entry->path() / "status"));
         std::string line;
         while (std::getline(status, line)) {
             if (!line.starts_with("NSpid:")) continue;
@@ -123,8 +136,7 @@ pid_t GlobalPid(pid_t inner, pid_t group)
 // 0 when there is no such process.
 char ProcessState(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string all = ReadProc("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
 }
