@@ -162,8 +162,9 @@ int WriteInPlace(const std::string& path, std::string_view bytes)
 }
 
 // A regular file rewritten where it is, for a folder that lets no new file
-// be made. The space is taken before the first byte is written, so that a
-// full disk leaves the old bytes; a crash half-way cannot be helped here.
+// be made or a file whose owner a new file could not keep. The space is
+// taken before the first byte is written, so that a full disk leaves the
+// old bytes; a crash half-way cannot be helped here.
 int RewriteInPlace(const std::string& path, std::string_view bytes)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
@@ -181,10 +182,25 @@ int RewriteInPlace(const std::string& path, std::string_view bytes)
     return reason;
 }
 
-// What a folder answers when it lets this user make no file in it.
+// What a folder answers when it lets this user make no file in it or
+// rename none over another's.
 bool FolderRefuses(int reason)
 {
     return reason == EACCES || reason == EPERM;
+}
+
+// Gives the new file the old one's owner and group where they differ from
+// those it was made with: root saving a user's file, a folder that gives
+// new files its own group. False when the system refuses: the user may be
+// let write another's file, but the file must not become the user's.
+bool KeepOwner(int fd, const struct stat& old)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return false;
+    const uid_t owner = made.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t group = made.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    if (owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return true;
+    return ::fchown(fd, owner, group) == 0;
 }
 
 bool AllDigits(std::string_view text)
@@ -475,7 +491,7 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, const R
     const std::string name = NameOf(dest);
     RemoveLeftovers(folder, name);
     Temporary temporary(folder, name);
-    // Where the folder lets no new file be made.
+    // Where the new file cannot take the old one's place as the old one was.
     const auto inPlace = [&](int reason) {
         if (!hadOld || !options.directWriteFallback) return reason;
         temporary.Discard();
@@ -487,15 +503,17 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, const R
     // may read it, so that a sweep can lock it.
     int reason = temporary.Create(hadOld ? (old.st_mode & 0777) | S_IRUSR | S_IWUSR : 0666);
     if (reason != 0) return FolderRefuses(reason) ? inPlace(reason) : reason;
+    // A file that root saves for its user stays the user's; a user's save
+    // never makes another's file its own.
+    if (hadOld && !KeepOwner(temporary.fd(), old)) return inPlace(EPERM);
     reason = WriteAll(temporary.fd(), bytes);
-    if (reason == 0 && hadOld) {
-        // A file that root saves for its user stays the user's. Failing that,
-        // the new file's defaults are no reason to lose the value.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(temporary.fd(), old.st_uid, old.st_gid);
-        (void)::fchmod(temporary.fd(), old.st_mode & 07777);
-    }
+    // After the writes, which take set-user-ID bits away.
+    if (reason == 0 && hadOld) (void)::fchmod(temporary.fd(), old.st_mode & 07777);
     if (reason == 0 && ::fsync(temporary.fd()) != 0) reason = errno;
-    if (reason == 0) reason = temporary.Install(dest);
+    if (reason == 0) {
+        reason = temporary.Install(dest);
+        if (FolderRefuses(reason)) return inPlace(reason);
+    }
     if (reason != 0) return reason;
     // The rename itself lives in the folder; flush it too, so the new file
     // survives a crash as well. A folder that cannot be flushed does not undo

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -88,6 +89,15 @@ int HoldTemporary(const std::string& path)
         return -1;
     }
     return fd;
+}
+
+// Drops this process (a forked child) to user 65534 (nobody), in no group
+// but its own.
+bool BecomeNobody()
+{
+    const gid_t group = 65534;
+    return ::setgroups(1, &group) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+        ::setresuid(65534, 65534, 65534) == 0;
 }
 
 // Takes /proc away from this process (a forked child), as from a sandbox
@@ -631,6 +641,73 @@ TEST_F(FileIo, SavesKilledHalfWayLeaveAWholeFileAndNoLeftovers)
         EXPECT_EQ(saved, "0") << c.name;
         EXPECT_EQ(Files(folder), std::vector<std::string>{"varuz.ini"}) << c.name;
         EXPECT_EQ(Get(target), std::string(size, 'Z')) << c.name;
+    }
+}
+
+// A file that the writer may write but whose owner it cannot keep: another
+// user's (an alive file that the watching program made in /tmp), or one of a
+// group the writer is not in. It never passes to the writer. Asked for, it
+// is written in place, the space taken first; otherwise the save fails and
+// the file stays as it was. A file whose owner can be kept is replaced.
+TEST_F(FileIo, AFileWhoseOwnerCannotBeKeptIsWrittenInPlaceOnlyWhenAsked)
+{
+    if (!IsRoot()) GTEST_SKIP() << "another user's file, and a second user to write it, need root";
+    const fs::path disk = dir_ / "disk";
+    MountSmallDisk(disk, "64k");
+    const std::string target = (disk / "alive.txt").string();
+    constexpr uid_t kRoot = 0, kNobody = 65534, kOther = 1000;
+    struct Case {
+        const char* name;
+        mode_t folder;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        uid_t writer;
+        bool inPlace;  // the alive file's writer asks for it
+        bool full;
+        int reason;
+        bool written;
+        bool sameFile;
+    } cases[] = {
+        {"another's, sticky folder", 01777, kOther, kOther, 0666, kNobody, true, false, 0, true, true},
+        {"another's, sticky folder, not asked", 01777, kOther, kOther, 0666, kNobody, false, false, EPERM, false, true},
+        {"root's, open folder", 0777, kRoot, kRoot, 0666, kNobody, true, false, 0, true, true},
+        {"root's, open folder, not asked", 0777, kRoot, kRoot, 0666, kNobody, false, false, EPERM, false, true},
+        {"another's, sticky folder, full disk", 01777, kOther, kOther, 0666, kNobody, true, true, ENOSPC, false, true},
+        {"own, of another group", 0777, kNobody, kRoot, 0666, kNobody, true, false, 0, true, true},
+        {"own, of another group, not asked", 0777, kNobody, kRoot, 0666, kNobody, false, false, EPERM, false, true},
+        {"own, sticky folder", 01777, kNobody, kNobody, 0640, kNobody, false, false, 0, true, false},
+        {"another's, written by root", 0777, kOther, kOther, 0640, kRoot, false, false, 0, true, false},
+    };
+    const std::string longer(20'000, 'n'), shorter = "12:00:00\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(disk / "filler");
+        fs::remove(target);
+        Put(target, "old whole contents");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(disk.c_str(), c.folder), 0);
+        if (c.full) Fill(disk);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        auto reasons = InChild([&] {
+            if (c.writer == kNobody && !BecomeNobody()) return std::string("setuid");
+            const ReplaceOptions options{NonRegularTarget::Refuse, c.inPlace};
+            std::string got = std::to_string(ReplaceFileContents(target, longer, options));
+            if (got == "0") got += " " + std::to_string(ReplaceFileContents(target, shorter, options));
+            return got;
+        });
+        EXPECT_EQ(reasons, c.reason == 0 ? "0 0" : std::to_string(c.reason));
+        EXPECT_EQ(Get(target), c.written ? shorter : "old whole contents");
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+        const std::vector<std::string> names = c.full ? std::vector<std::string>{"alive.txt", "filler"} : std::vector<std::string>{"alive.txt"};
+        EXPECT_EQ(Files(disk), names);
     }
 }
 
