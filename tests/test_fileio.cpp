@@ -771,19 +771,20 @@ TEST_F(FileIo, AWriterInAnotherPidNamespaceKeepsItsTemporaryFile)
             for (;;) {
                 const pid_t child = ::fork();
                 if (child == 0) {
-                    if (::getpid() != pid || !HideProc()) ::_exit(0);
+                    if (::getpid() != pid) ::_exit(0);
+                    if (!HideProc()) ::_exit(4);
                     for (char ch = 'a';; ch = ch == 'z' ? 'a' : ch + 1) {
                         const char result = ReplaceFileContents(target, std::string(size, ch)) == 0 ? ch : '!';
                         if (::write(results[1], &result, 1) != 1) ::_exit(3);
                     }
                 }
-                if (child < 0) ::_exit(3);
-                ::waitpid(child, nullptr, 0);
-                if (child >= pid) ::_exit(0);
+                int status = 0;
+                if (child < 0 || ::waitpid(child, &status, 0) != child) ::_exit(3);
+                if (child >= pid) ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
             }
         }
-        ::waitpid(init, nullptr, 0);
-        ::_exit(0);
+        int status = 0;
+        ::_exit(::waitpid(init, &status, 0) == init && WIFEXITED(status) ? WEXITSTATUS(status) : 0);
     }
     ::close(results[1]);
     pid_t writer = 0;
@@ -798,6 +799,14 @@ TEST_F(FileIo, AWriterInAnotherPidNamespaceKeepsItsTemporaryFile)
     std::string temporary;
     struct stat held {};
     for (int tries = 0; tries < 20'000 && temporary.empty(); ++tries) {
+        int status = 0;
+        if (::waitpid(group, &status, WNOHANG) == group) {
+            ::close(results[0]);
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+            if (code == 3) GTEST_SKIP() << "no pid namespace can be made here";
+            if (code == 4) GTEST_SKIP() << "no mount namespace can be made here";
+            FAIL() << "the writer ended";
+        }
         if (writer == 0) writer = GlobalPid(pid, group);
         for (const std::string& name : Files(dir_))
             if (name.starts_with(prefix)) temporary = name;
