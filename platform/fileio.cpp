@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,8 +162,9 @@ int WriteInPlace(const std::string& path, std::string_view bytes)
 }
 
 // A regular file rewritten where it is, for a folder that lets no new file
-// be made. The space is taken before the first byte is written, so that a
-// full disk leaves the old bytes; a crash half-way cannot be helped here.
+// be made or a file whose owner a new file could not keep. The space is
+// taken before the first byte is written, so that a full disk leaves the
+// old bytes; a crash half-way cannot be helped here.
 int RewriteInPlace(const std::string& path, std::string_view bytes)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
@@ -176,38 +182,249 @@ int RewriteInPlace(const std::string& path, std::string_view bytes)
     return reason;
 }
 
-// The pid in a temporary name ".<name>.<pid>.<n>.tmp" of name, or 0 when
-// entry is no such name.
-pid_t TemporaryOwner(std::string_view entry, std::string_view name)
+// What a folder answers when it lets this user make no file in it or
+// rename none over another's.
+bool FolderRefuses(int reason)
 {
-    if (entry.size() <= name.size() + 2 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
-        entry[name.size() + 1] != '.')
-        return 0;
-    const char* end = entry.data() + entry.size();
-    pid_t pid = 0;
-    unsigned long long serial = 0;
-    auto read = std::from_chars(entry.data() + name.size() + 2, end, pid);
-    if (read.ec != std::errc() || pid <= 0 || read.ptr == end || *read.ptr != '.') return 0;
-    read = std::from_chars(read.ptr + 1, end, serial);
-    if (read.ec != std::errc() || std::string_view(read.ptr, static_cast<size_t>(end - read.ptr)) != ".tmp") return 0;
-    return pid;
+    return reason == EACCES || reason == EPERM;
 }
 
-// A process killed half-way through a save leaves its temporary file; no
-// one else will ever remove it. Only the names of processes that no longer
-// run are removed: another one's may be a save in progress.
-void RemoveLeftovers(const std::string& folder, const std::string& name)
+// Gives the new file the old one's owner and group where they differ from
+// those it was made with: root saving a user's file, a folder that gives
+// new files its own group. False when the system refuses: the user may be
+// let write another's file, but the file must not become the user's.
+bool KeepOwner(int fd, const struct stat& old)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    const pid_t self = ::getpid();
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return false;
+    const uid_t owner = made.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t group = made.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    if (owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return true;
+    return ::fchown(fd, owner, group) == 0;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The name of the file that a temporary file ".<name>.<pid>.<n>.tmp" was
+// to replace, or empty when entry is no such name.
+std::string_view TemporaryTarget(std::string_view entry)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (entry.size() <= 1 + suffix.size() || entry[0] != '.' || !entry.ends_with(suffix)) return {};
+    std::string_view rest = entry.substr(1, entry.size() - 1 - suffix.size());
+    const size_t serialDot = rest.rfind('.');
+    if (serialDot == std::string_view::npos || !AllDigits(rest.substr(serialDot + 1))) return {};
+    rest = rest.substr(0, serialDot);
+    const size_t pidDot = rest.rfind('.');
+    if (pidDot == 0 || pidDot == std::string_view::npos) return {};
+    const std::string_view digits = rest.substr(pidDot + 1);
+    pid_t pid = 0;
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (!AllDigits(digits) || read.ec != std::errc() || pid <= 0) return {};
+    return rest.substr(0, pidDot);
+}
+
+// Whether this writer holds the temporary file fd that it has just made:
+// locked, and not removed by a sweep that locked it first. A file system
+// without locks lets no sweep lock it either, and so none removes it.
+bool HoldsNewTemporary(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// A temporary file beside the file it is to replace, locked from the moment
+// it exists until it is renamed into place or removed, so that no sweep of
+// another program takes it for a leftover; the lock goes with its writer,
+// however that ends. Where the file system has them it is made unnamed
+// (O_TMPFILE) and named only just before the rename, so that a writer
+// killed half-way leaves nothing behind.
+class Temporary {
+public:
+    Temporary(std::string folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
+    ~Temporary() { Discard(); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    int fd() const { return fd_; }
+
+    // Returns 0 or the reason.
+    int Create(mode_t mode)
+    {
+        // An unnamed file is named through /proc, which a sandbox may lack.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                (void)::flock(fd_, LOCK_EX | LOCK_NB);  // no one else can reach it yet
+                return 0;
+            }
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string path = NextPath();
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return errno;
+            }
+            if (HoldsNewTemporary(fd)) {
+                fd_ = fd;
+                path_ = path;
+                return 0;
+            }
+            // A sweep took it for a leftover before it was locked; the
+            // sweep removes it.
+            ::close(fd);
+        }
+        return EEXIST;
+    }
+
+    // Closes the file, checking the close, and renames it over dest, holding
+    // the lock all the while (on a second descriptor; lacking one, the file
+    // stays open until after the rename). Returns 0 or the reason.
+    int Install(const std::string& dest)
+    {
+        int reason = 0;
+        lock_ = ::dup(fd_);
+        if (lock_ >= 0) {
+            reason = ::close(fd_) != 0 ? errno : 0;
+            fd_ = -1;
+        }
+        if (reason == 0 && path_.empty()) reason = Name(lock_ >= 0 ? lock_ : fd_);
+        if (reason == 0 && ::rename(path_.c_str(), dest.c_str()) != 0) reason = errno;
+        if (reason == 0) path_.clear();
+        return reason;
+    }
+
+    // Removes the file unless it was installed. Its name cannot have gone to
+    // another file meanwhile: it was locked all the while, and no writer
+    // makes a name that exists.
+    void Discard()
+    {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+        for (int* fd : {&fd_, &lock_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+private:
+    std::string NextPath()
+    {
+        static std::atomic<unsigned> counter{0};
+        return folder_ + "/." + name_ + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+    }
+
+    // Gives the unnamed file fd a temporary name, as a rename needs one.
+    int Name(int fd)
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string path = NextPath();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                path_ = path;
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+
+    std::string folder_;
+    std::string name_;
+    std::string path_;  // empty while unnamed, and once installed
+    int fd_ = -1;
+    int lock_ = -1;  // holds the lock once fd_ is closed
+};
+
+// Removes the temporary file entry of the folder dirFd when no writer holds
+// it. Returns false while a writer does, to be tried again at a later
+// save; true once it is gone, or is no concern of a sweep (no regular file,
+// or one this user cannot open).
+bool RemoveIfAbandoned(int dirFd, const std::string& entry)
+{
+    struct stat named {};
+    if (::fstatat(dirFd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return true;
+    const int fd = ::openat(dirFd, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool done = true;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Its writer may have renamed it into place meanwhile.
+            struct stat still {};
+            if (::fstatat(dirFd, entry.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == opened.st_dev &&
+                still.st_ino == opened.st_ino)
+                ::unlinkat(dirFd, entry.c_str(), 0);
+        } else if (errno == EWOULDBLOCK) {
+            done = false;
+        }
+    }
+    ::close(fd);
+    return done;
+}
+
+// A folder's leftovers as this run found them, by the name of the file each
+// was to replace. A folder is listed once a run, at the first save in it:
+// listing one of many files at every save stalls the window each time.
+struct FolderLeftovers {
+    std::string folder;
+    dev_t device;
+    ino_t inode;
+    std::map<std::string, std::vector<std::string>, std::less<>> byTarget;
+};
+
+std::mutex leftoversLock;
+std::vector<FolderLeftovers> listedFolders;
+
+FolderLeftovers ListLeftovers(int dirFd, const std::string& folder, const struct stat& st)
+{
+    FolderLeftovers found{folder, st.st_dev, st.st_ino, {}};
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) ::close(listFd);
+        return found;
+    }
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = TemporaryOwner(entry->d_name, name);
-        if (owner == 0 || owner == self) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        const std::string_view target = TemporaryTarget(entry->d_name);
+        if (target.empty()) continue;
+        auto at = found.byTarget.find(target);
+        if (at == found.byTarget.end()) at = found.byTarget.emplace(std::string(target), std::vector<std::string>()).first;
+        at->second.emplace_back(entry->d_name);
     }
     ::closedir(dir);
+    return found;
+}
+
+// A writer killed half-way through a save leaves its temporary file; no
+// one else will ever remove it. Those of name that no writer holds go.
+void RemoveLeftovers(const std::string& folder, const std::string& name)
+{
+    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    struct stat st {};
+    if (::fstat(dirFd, &st) == 0) {
+        std::lock_guard guard(leftoversLock);
+        auto known = std::find_if(listedFolders.begin(), listedFolders.end(), [&](const FolderLeftovers& f) {
+            return f.device == st.st_dev && f.inode == st.st_ino && f.folder == folder;
+        });
+        if (known == listedFolders.end()) {
+            listedFolders.push_back(ListLeftovers(dirFd, folder, st));
+            known = std::prev(listedFolders.end());
+        }
+        const auto leftovers = known->byTarget.find(name);
+        if (leftovers != known->byTarget.end()) {
+            std::erase_if(leftovers->second, [&](const std::string& entry) { return RemoveIfAbandoned(dirFd, entry); });
+            if (leftovers->second.empty()) known->byTarget.erase(leftovers);
+        }
+    }
+    ::close(dirFd);
 }
 
 }  // namespace
@@ -273,38 +490,31 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes, const R
     const std::string folder = FolderOf(dest);
     const std::string name = NameOf(dest);
     RemoveLeftovers(folder, name);
+    Temporary temporary(folder, name);
+    // Where the new file cannot take the old one's place as the old one was.
+    const auto inPlace = [&](int reason) {
+        if (!hadOld || !options.directWriteFallback) return reason;
+        temporary.Discard();
+        return RewriteInPlace(dest, bytes);
+    };
 
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = folder + "/." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
-        // Made with the old file's bits (less the umask, put back below), so
-        // that it is never open to more users than the old file was.
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, hadOld ? old.st_mode & 0777 : 0666);
-        if (fd < 0 && errno != EEXIST) {
-            const int reason = errno;
-            if (hadOld && options.directWriteFallback && (reason == EACCES || reason == EPERM))
-                return RewriteInPlace(dest, bytes);
-            return reason;
-        }
+    // Made with the old file's bits (less the umask, put back below), so
+    // that it is never open to more users than the old file was; its owner
+    // may read it, so that a sweep can lock it.
+    int reason = temporary.Create(hadOld ? (old.st_mode & 0777) | S_IRUSR | S_IWUSR : 0666);
+    if (reason != 0) return FolderRefuses(reason) ? inPlace(reason) : reason;
+    // A file that root saves for its user stays the user's; a user's save
+    // never makes another's file its own.
+    if (hadOld && !KeepOwner(temporary.fd(), old)) return inPlace(EPERM);
+    reason = WriteAll(temporary.fd(), bytes);
+    // After the writes, which take set-user-ID bits away.
+    if (reason == 0 && hadOld) (void)::fchmod(temporary.fd(), old.st_mode & 07777);
+    if (reason == 0 && ::fsync(temporary.fd()) != 0) reason = errno;
+    if (reason == 0) {
+        reason = temporary.Install(dest);
+        if (FolderRefuses(reason)) return inPlace(reason);
     }
-    if (fd < 0) return EEXIST;
-
-    int reason = WriteAll(fd, bytes);
-    if (reason == 0 && hadOld) {
-        // A file that root saves for its user stays the user's. Failing that,
-        // the new file's defaults are no reason to lose the value.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    if (reason == 0 && ::fsync(fd) != 0) reason = errno;
-    if (::close(fd) != 0 && reason == 0) reason = errno;
-    if (reason == 0 && ::rename(tmp.c_str(), dest.c_str()) != 0) reason = errno;
-    if (reason != 0) {
-        ::unlink(tmp.c_str());
-        return reason;
-    }
+    if (reason != 0) return reason;
     // The rename itself lives in the folder; flush it too, so the new file
     // survives a crash as well. A folder that cannot be flushed does not undo
     // the write.

@@ -44,9 +44,11 @@ enum class NonRegularTarget {
 
 struct ReplaceOptions {
     NonRegularTarget nonRegular = NonRegularTarget::Refuse;
-    // Where the folder lets no new file be made (EACCES, EPERM), the target
-    // itself is rewritten in place when it may be written; otherwise that
-    // folder fails the write.
+    // Where the folder lets no new file be made or refuses the rename
+    // (EACCES, EPERM), or a new file could not keep the target's owner and
+    // group (another user's file that this user may write), the target
+    // itself is rewritten in place, the space taken first. Otherwise the
+    // write fails there: the folder's reason, or EPERM for the owner.
     bool directWriteFallback = false;
 };
 
@@ -59,8 +61,14 @@ struct ReplaceOptions {
 // replaced, or created when it does not exist and the folder it names does
 // (a folder that does not exist: ENOENT). A file the user may not write (one
 // without any write permission, or one access() says is not writable) is
-// left as it is: EACCES. The new file keeps the old one's permission bits.
-// Temporary files of this path that a process which no longer runs left
-// behind (killed half-way) are removed. Returns 0, or the reason (errno
-// value or kNotRegularFile); the target is then as it was.
+// left as it is: EACCES. The new file keeps the old one's permission bits,
+// owner and group; where it could not (another user's file that this user
+// may write), the old file is left as it is (EPERM), unless the options ask
+// for a write in place. The temporary file has no name until just before
+// the rename where the file system allows it, so a writer killed half-way
+// leaves nothing; its writer holds a lock (flock) on it throughout.
+// Temporary files of this path that no writer holds (left by one killed
+// half-way) are removed; the folder is listed for them once a run, at the
+// first save in it. Returns 0, or the reason (errno value or
+// kNotRegularFile); the target is then as it was.
 int ReplaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});

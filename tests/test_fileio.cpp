@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include "support/folderreads.h"
 #include "support/inchild.h"
 
 #include <valgrind/valgrind.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,9 +18,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,6 +68,95 @@ std::optional<int> ReplaceInChild(const std::string& path, std::string_view byte
 bool IsRoot()
 {
     return ::geteuid() == 0;
+}
+
+// The pid of a process that has ended.
+pid_t GonePid()
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+// A temporary file as a save in progress holds it: made and locked. The
+// descriptor, or -1.
+int HoldTemporary(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Drops this process (a forked child) to user 65534 (nobody), in no group
+// but its own.
+bool BecomeNobody()
+{
+    const gid_t group = 65534;
+    return ::setgroups(1, &group) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+        ::setresuid(65534, 65534, 65534) == 0;
+}
+
+// Takes /proc away from this process (a forked child), as from a sandbox
+// that has none: in a mount namespace of its own, an empty file system
+// covers it.
+bool HideProc()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+// What a file of /proc holds, or empty when its process has gone meanwhile.
+std::string ReadProc(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return n < 0 ? std::string() : text;
+}
+
+// The pid here of the process of process group group that has the pid
+// inner in its own pid namespace, or 0.
+pid_t GlobalPid(pid_t inner, pid_t group)
+{
+    std::error_code ec;
+    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream status(ReadProc(entry->path() / "status"));
+        std::string line;
+        while (std::getline(status, line)) {
+            if (!line.starts_with("NSpid:")) continue;
+            std::istringstream ids(line.substr(6));
+            pid_t outer = 0, in = 0;
+            if (ids >> outer >> in && in == inner && ::getpgid(outer) == group) return outer;
+        }
+    }
+    return 0;
+}
+
+// The state letter of process pid ('R', 'S', 'T' stopped, 'Z' ended), or
+// 0 when there is no such process.
+char ProcessState(pid_t pid)
+{
+    const std::string all = ReadProc("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = all.rfind(')');
+    return close == std::string::npos || close + 2 >= all.size() ? 0 : all[close + 2];
+}
+
+// Waits until pid is in one of states (or gone, when states hold 0): a
+// stop signal takes effect only once the system call under way has
+// returned, and a killed process's files close only as it ends.
+void WaitUntil(pid_t pid, std::string_view states)
+{
+    for (int i = 0; i < 100'000 && states.find(ProcessState(pid)) == std::string_view::npos; ++i) ::usleep(100);
 }
 
 class FileIo : public ::testing::Test {
@@ -446,21 +542,30 @@ TEST_F(FileIo, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhenAsked)
     }
 }
 
-// Temporary files of a save killed half-way: those of a process that no
-// longer runs go at the next save; those of a running process, this one's
-// included, and every other name stay.
-TEST_F(FileIo, LeftoversOfProcessesThatNoLongerRunAreRemoved)
+// Temporary files of saves killed half-way go at the next save of their
+// file, when no writer holds them: a save in progress holds its temporary
+// file locked while it writes, in another process or in this one, and
+// keeps it. Every other name stays.
+TEST_F(FileIo, LeftoversThatNoWriterHoldsAreRemoved)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string g = std::to_string(GonePid()), self = std::to_string(::getpid());
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     const pid_t running = ::fork();
     if (running == 0) {
-        ::pause();
-        ::_exit(0);
+        const int fd = HoldTemporary(At(".a.ini." + std::to_string(::getpid()) + ".1.tmp"));
+        ::_exit(fd >= 0 && ::write(ready[1], "r", 1) == 1 && ::pause() < 0 ? 0 : 1);
     }
-    const std::string g = std::to_string(gone), r = std::to_string(running), self = std::to_string(::getpid());
-    const std::vector<std::string> removed = {".a.ini." + g + ".1.tmp", ".a.ini." + g + ".77.tmp"};
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const std::string r = std::to_string(running);
+    const int held = HoldTemporary(At(".a.ini." + self + ".1.tmp"));
+    ASSERT_GE(held, 0);
+
+    const std::vector<std::string> removed = {".a.ini." + g + ".1.tmp", ".a.ini." + g + ".77.tmp",
+                                              ".a.ini." + self + ".2.tmp"};
     std::vector<std::string> kept = {
         ".a.ini." + r + ".1.tmp",  // a save in progress elsewhere
         ".a.ini." + self + ".1.tmp",  // and here
@@ -473,8 +578,10 @@ TEST_F(FileIo, LeftoversOfProcessesThatNoLongerRunAreRemoved)
         "a.ini",
     };
     for (const auto& name : removed) Put(At(name), "x");
-    for (const auto& name : kept) Put(At(name), "x");
+    for (const auto& name : kept)
+        if (!fs::exists(At(name))) Put(At(name), "x");
     ASSERT_EQ(ReplaceFileContents(At("a.ini"), "new"), 0);
+    ::close(held);
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     std::sort(kept.begin(), kept.end());
@@ -483,33 +590,261 @@ TEST_F(FileIo, LeftoversOfProcessesThatNoLongerRunAreRemoved)
 }
 
 // Saves killed with SIGKILL at any point: the file is always one whole
-// save, and after the next save no temporary file is left.
+// save, and after the next run's first save no temporary file is left.
+// Where the system offers unnamed temporary files, a kill leaves none to
+// begin with; a program without /proc names its temporary files, and a
+// kill leaves them for the next run.
 TEST_F(FileIo, SavesKilledHalfWayLeaveAWholeFileAndNoLeftovers)
 {
+    struct Case {
+        const char* name;
+        bool withoutProc;
+    } cases[] = {{"unnamed", false}, {"named", true}};
     const int kills = RUNNING_ON_VALGRIND ? 10 : 200;
     const size_t size = 256 * 1024;
-    const std::string target = At("varuz.ini");
-    Put(target, std::string(size, '0'));
-    std::mt19937 random(12345);
-    auto isOneWholeSave = [&](const std::string& content) {
-        return content.size() == size && content.find_first_not_of(content[0]) == std::string::npos;
-    };
-    int leftBehind = 0;
-    for (int i = 0; i < kills; ++i) {
-        const pid_t saver = ::fork();
-        if (saver == 0) {
-            for (char c = 'a';; c = c == 'z' ? 'a' : c + 1) ReplaceFileContents(target, std::string(size, c));
+    for (const Case& c : cases) {
+        if (c.withoutProc && !IsRoot()) {
+            RecordProperty("skipped", "a mount namespace without /proc needs root");
+            continue;
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-        ::kill(saver, SIGKILL);
-        ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
-        ASSERT_TRUE(isOneWholeSave(Get(target))) << "after kill " << i;
-        leftBehind = static_cast<int>(Files(dir_).size()) - 1;
+        const fs::path folder = dir_ / c.name;
+        fs::create_directories(folder);
+        const std::string target = (folder / "varuz.ini").string();
+        Put(target, std::string(size, '0'));
+        std::mt19937 random(12345);
+        int leavingKills = 0;
+        auto isOneWholeSave = [&](const std::string& content) {
+            return content.size() == size && content.find_first_not_of(content[0]) == std::string::npos;
+        };
+        for (int i = 0; i < kills; ++i) {
+            int ready[2];
+            ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+            const pid_t saver = ::fork();
+            if (saver == 0) {
+                if (c.withoutProc && !HideProc()) ::_exit(3);
+                if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+                for (char ch = 'a';; ch = ch == 'z' ? 'a' : ch + 1) ReplaceFileContents(target, std::string(size, ch));
+            }
+            ::close(ready[1]);
+            char byte;
+            const bool started = ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            if (started) ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+            ::kill(saver, SIGKILL);
+            ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+            ASSERT_TRUE(started) << c.name;
+            ASSERT_TRUE(isOneWholeSave(Get(target))) << c.name << ": after kill " << i;
+            leavingKills += Files(folder).size() > 1;
+        }
+        RecordProperty(std::string("kills_of_") + std::to_string(kills) + "_that_left_a_file_" + c.name, leavingKills);
+        auto saved = InChild([&] { return std::to_string(ReplaceFileContents(target, std::string(size, 'Z'))); });
+        EXPECT_EQ(saved, "0") << c.name;
+        EXPECT_EQ(Files(folder), std::vector<std::string>{"varuz.ini"}) << c.name;
+        EXPECT_EQ(Get(target), std::string(size, 'Z')) << c.name;
     }
-    RecordProperty("left_before_the_last_save", leftBehind);
-    ASSERT_EQ(ReplaceFileContents(target, std::string(size, 'Z')), 0);
-    EXPECT_EQ(Files(dir_), std::vector<std::string>{"varuz.ini"});
-    EXPECT_EQ(Get(target), std::string(size, 'Z'));
+}
+
+// A file that the writer may write but whose owner it cannot keep: another
+// user's (an alive file that the watching program made in /tmp), or one of a
+// group the writer is not in. It never passes to the writer. Asked for, it
+// is written in place, the space taken first; otherwise the save fails and
+// the file stays as it was. A file whose owner can be kept is replaced.
+TEST_F(FileIo, AFileWhoseOwnerCannotBeKeptIsWrittenInPlaceOnlyWhenAsked)
+{
+    if (!IsRoot()) GTEST_SKIP() << "another user's file, and a second user to write it, need root";
+    const fs::path disk = dir_ / "disk";
+    MountSmallDisk(disk, "64k");
+    const std::string target = (disk / "alive.txt").string();
+    constexpr uid_t kRoot = 0, kNobody = 65534, kOther = 1000;
+    struct Case {
+        const char* name;
+        mode_t folder;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        uid_t writer;
+        bool inPlace;  // the alive file's writer asks for it
+        bool full;
+        int reason;
+        bool written;
+        bool sameFile;
+    } cases[] = {
+        {"another's, sticky folder", 01777, kOther, kOther, 0666, kNobody, true, false, 0, true, true},
+        {"another's, sticky folder, not asked", 01777, kOther, kOther, 0666, kNobody, false, false, EPERM, false, true},
+        {"root's, open folder", 0777, kRoot, kRoot, 0666, kNobody, true, false, 0, true, true},
+        {"root's, open folder, not asked", 0777, kRoot, kRoot, 0666, kNobody, false, false, EPERM, false, true},
+        {"another's, sticky folder, full disk", 01777, kOther, kOther, 0666, kNobody, true, true, ENOSPC, false, true},
+        {"own, of another group", 0777, kNobody, kRoot, 0666, kNobody, true, false, 0, true, true},
+        {"own, of another group, not asked", 0777, kNobody, kRoot, 0666, kNobody, false, false, EPERM, false, true},
+        {"own, sticky folder", 01777, kNobody, kNobody, 0640, kNobody, false, false, 0, true, false},
+        {"another's, written by root", 0777, kOther, kOther, 0640, kRoot, false, false, 0, true, false},
+    };
+    const std::string longer(20'000, 'n'), shorter = "12:00:00\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(disk / "filler");
+        fs::remove(target);
+        Put(target, "old whole contents");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(disk.c_str(), c.folder), 0);
+        if (c.full) Fill(disk);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        auto reasons = InChild([&] {
+            if (c.writer == kNobody && !BecomeNobody()) return std::string("setuid");
+            const ReplaceOptions options{NonRegularTarget::Refuse, c.inPlace};
+            std::string got = std::to_string(ReplaceFileContents(target, longer, options));
+            if (got == "0") got += " " + std::to_string(ReplaceFileContents(target, shorter, options));
+            return got;
+        });
+        EXPECT_EQ(reasons, c.reason == 0 ? "0 0" : std::to_string(c.reason));
+        EXPECT_EQ(Get(target), c.written ? shorter : "old whole contents");
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+        const std::vector<std::string> names = c.full ? std::vector<std::string>{"alive.txt", "filler"} : std::vector<std::string>{"alive.txt"};
+        EXPECT_EQ(Files(disk), names);
+    }
+}
+
+// A folder of many files: the first save of a run reads its entries once,
+// for the leftovers of every file there, and no later save of the run reads
+// them again; a leftover found then still goes at its own file's first
+// save. The next run reads the folder once more.
+TEST_F(FileIo, AFolderIsListedOncePerRun)
+{
+    const int files = RUNNING_ON_VALGRIND ? 2'000 : 20'000;
+    for (int i = 0; i < files; ++i) {
+        const int fd = ::open(At("f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const std::string leftover = ".b.ini." + std::to_string(GonePid()) + ".1.tmp";
+    auto run = [&] {
+        return InChild([&] {
+            FolderReads reads(dir_.string());
+            if (!reads.watching()) return std::string("no inotify");
+            std::string first = std::to_string(ReplaceFileContents(At("a.ini"), "a"));
+            if (reads.Listed()) first += " listed";
+            int saves = 0, listed = 0;
+            for (int i = 0; i < 100; ++i) {
+                for (const char* name : {"a.ini", "alive.txt", "b.ini"}) {
+                    saves += ReplaceFileContents(At(name), std::to_string(i)) == 0;
+                    listed += reads.Listed();
+                }
+                if (i == 0 && fs::exists(At(leftover))) return std::string("the leftover stayed");
+            }
+            return first + ", " + std::to_string(saves) + " saves, " + std::to_string(listed) + " listed";
+        });
+    };
+    Put(At(leftover), "x");
+    EXPECT_EQ(run(), "0 listed, 300 saves, 0 listed");
+    EXPECT_EQ(run(), "0 listed, 300 saves, 0 listed");
+    EXPECT_FALSE(fs::exists(At(leftover)));
+}
+
+// A writer in another pid namespace (a sandboxed program sharing the
+// folder) has a pid that means nothing here, maybe one no process here has:
+// its temporary file stays while it writes, and its save goes through.
+// The writer has no /proc, so its temporary file has a name throughout.
+TEST_F(FileIo, AWriterInAnotherPidNamespaceKeepsItsTemporaryFile)
+{
+    if (!IsRoot()) GTEST_SKIP() << "a pid namespace needs root";
+    const std::string target = At("alive.txt");
+    const size_t size = 8 << 20;
+    // A pid that no process here has, for the writer in its namespace.
+    pid_t pid = 2;
+    while (::kill(pid, 0) == 0 || errno != ESRCH) ++pid;
+    int results[2];
+    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+    const pid_t group = ::fork();
+    if (group == 0) {
+        ::setpgid(0, 0);
+        if (::unshare(CLONE_NEWPID) != 0) ::_exit(3);
+        const pid_t init = ::fork();
+        if (init == 0) {
+            // The namespace's first process: forks until a child has the pid.
+            for (;;) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    if (::getpid() != pid) ::_exit(0);
+                    if (!HideProc()) ::_exit(4);
+                    for (char ch = 'a';; ch = ch == 'z' ? 'a' : ch + 1) {
+                        const char result = ReplaceFileContents(target, std::string(size, ch)) == 0 ? ch : '!';
+                        if (::write(results[1], &result, 1) != 1) ::_exit(3);
+                    }
+                }
+                int status = 0;
+                if (child < 0 || ::waitpid(child, &status, 0) != child) ::_exit(3);
+                if (child >= pid) ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+            }
+        }
+        int status = 0;
+        ::_exit(::waitpid(init, &status, 0) == init && WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+    }
+    ::close(results[1]);
+    pid_t writer = 0;
+    const auto stopWriter = [&] {
+        ::kill(-group, SIGKILL);
+        ::waitpid(group, nullptr, 0);
+        if (writer != 0) WaitUntil(writer, std::string_view("Z\0", 2));
+    };
+
+    // The writer, stopped while its temporary file is there.
+    const std::string prefix = ".alive.txt." + std::to_string(pid) + ".";
+    std::string temporary;
+    struct stat held {};
+    for (int tries = 0; tries < 20'000 && temporary.empty(); ++tries) {
+        int status = 0;
+        if (::waitpid(group, &status, WNOHANG) == group) {
+            ::close(results[0]);
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+            if (code == 3) GTEST_SKIP() << "no pid namespace can be made here";
+            if (code == 4) GTEST_SKIP() << "no mount namespace can be made here";
+            FAIL() << "the writer ended";
+        }
+        if (writer == 0) writer = GlobalPid(pid, group);
+        for (const std::string& name : Files(dir_))
+            if (name.starts_with(prefix)) temporary = name;
+        if (writer == 0 || temporary.empty()) {
+            temporary.clear();
+            ::usleep(500);
+            continue;
+        }
+        ::kill(-group, SIGSTOP);
+        WaitUntil(writer, "T");
+        if (::stat(At(temporary).c_str(), &held) != 0) {
+            temporary.clear();
+            ::kill(-group, SIGCONT);
+        }
+    }
+    if (temporary.empty()) stopWriter();
+    ASSERT_FALSE(temporary.empty()) << "the writer's temporary file was never seen";
+    std::string before;
+    char result;
+    while (::poll(std::array{pollfd{results[0], POLLIN, 0}}.data(), 1, 0) > 0 && ::read(results[0], &result, 1) == 1)
+        before += result;
+
+    // Another run saves the same file meanwhile.
+    EXPECT_EQ(InChild([&] { return std::to_string(ReplaceFileContents(target, "here")); }), "0");
+    struct stat after {};
+    EXPECT_EQ(::stat(At(temporary).c_str(), &after), 0) << "the running writer's temporary file was removed";
+    EXPECT_EQ(after.st_ino, held.st_ino);
+    ::kill(-group, SIGCONT);
+    const bool answered = ::poll(std::array{pollfd{results[0], POLLIN, 0}}.data(), 1, 60'000) > 0 &&
+        ::read(results[0], &result, 1) == 1;
+    stopWriter();
+    ::close(results[0]);
+    ASSERT_TRUE(answered);
+    EXPECT_NE(result, '!') << "the save in progress failed";
+    EXPECT_EQ(before.find('!'), std::string::npos);
+    // What the killed writer left goes at the next run's first save.
+    EXPECT_EQ(InChild([&] { return std::to_string(ReplaceFileContents(target, "next")); }), "0");
+    EXPECT_EQ(Files(dir_), std::vector<std::string>{"alive.txt"});
 }
 
 }  // namespace

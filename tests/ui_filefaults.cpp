@@ -11,6 +11,7 @@
 #include "shell/fmhelp.h"
 #include "shell/fmmain.h"
 #include "shell/startup.h"
+#include "support/folderreads.h"
 #include "support/hangguard.h"
 #include "support/httpserver.h"
 #include "support/iocount.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +41,10 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -329,6 +334,110 @@ TEST_F(AliveFile, AFullDiskLeavesTheLastLinesAsTheyWere)
     EXPECT_EQ(ReadFile(alive), last);
     for (const auto& entry : fs::directory_iterator(disk.path()))
         EXPECT_TRUE(entry.path() == alive || entry.path().filename() == "filler") << entry.path();
+}
+
+// Runs the process as user 65534 (nobody) until the end of the scope:
+// root takes every right back then.
+class AsNobody {
+public:
+    AsNobody()
+    {
+        groups_.resize(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups_.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
+        const gid_t nobody = 65534;
+        ok_ = ::setgroups(1, &nobody) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AsNobody()
+    {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool ok_ = false;
+};
+
+// The alive file as the watching program made it: another user's, which
+// every user may write, in a sticky folder such as /tmp or in one open to
+// all. The viewer, run by a user of its own, updates it at every write and
+// leaves it its owner's.
+TEST_F(AliveFile, AnotherUsersFileIsUpdatedAndKeepsItsOwner)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file, and a second user to run the viewer as, need root";
+    struct Case {
+        const char* name;
+        mode_t folder;
+        uid_t owner;
+    } cases[] = {
+        {"sticky folder, another user's file", 01777, 1000},
+        {"open folder, root's file", 0777, 0},
+    };
+    const fs::path folder = start.path() / "watch";
+    const fs::path alive = folder / "alive.txt";
+    start.Write("today.xml", ReadFile(kSamples / "lcgame.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        std::ofstream(alive) << "stale";
+        ASSERT_EQ(::chown(alive.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(alive.c_str(), 0666), 0);
+        formMain->aliveFile = QString::fromStdString(alive.string());
+        int updated = 0;
+        ViewGame(viewer, "today.xml", [&] {
+            AsNobody nobody;
+            ASSERT_TRUE(nobody.ok());
+            for (int i = 0; i < 3; ++i) {
+                std::ofstream(alive) << "stale";
+                Ticks(6);  // one write
+                updated += HoldsAliveLines(ReadFile(alive));
+            }
+        });
+        EXPECT_EQ(updated, 3);
+        struct stat st {};
+        ASSERT_EQ(::stat(alive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(fs::directory_iterator(folder)->path(), alive);
+    }
+}
+
+// The alive file in a folder of many files: the window reads the folder's
+// entries once a run, for the leftovers of killed saves, and not at each
+// write, every 6 ticks.
+TEST_F(AliveFile, AFolderOfManyFilesIsListedOnlyOnce)
+{
+    const fs::path folder = start.path() / "many";
+    fs::create_directories(folder);
+    for (int i = 0; i < 20'000; ++i) {
+        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    FolderReads reads(folder.string());
+    ASSERT_TRUE(reads.watching());
+    const fs::path alive = folder / "alive.txt";
+    start.Write("today.xml", ReadFile(kSamples / "lcgame.xml"));
+    formMain->aliveFile = QString::fromStdString(alive.string());
+    int writes = 0, listed = 0;
+    ViewGame(viewer, "today.xml", [&] {
+        Ticks(1);
+        EXPECT_TRUE(HoldsAliveLines(ReadFile(alive)));
+        reads.Listed();
+        for (int i = 0; i < 10; ++i) {
+            std::ofstream(alive) << "stale";
+            Ticks(6);
+            writes += HoldsAliveLines(ReadFile(alive));
+            listed += reads.Listed();
+        }
+    });
+    EXPECT_EQ(writes, 10);
+    EXPECT_EQ(listed, 0);
 }
 
 // A good answer that cannot be copied to its local name leaves the game
