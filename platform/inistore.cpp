@@ -3,18 +3,20 @@
 #include "platform/fileio.h"
 #include "platform/win1252.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsBlankChar(char c)
 {
@@ -213,29 +215,75 @@ bool Save(const std::string& path, const std::string& text, Encoding encoding)
 
 // Keeps every other process that uses the store away from the file from
 // before it is read until the new file is in place, so that no change is
-// lost between the two. The lock is on the folder: the file itself is
-// replaced by the rename, and a lock on it would go with the old file. A
-// folder that cannot be opened for it does not stop the write.
-class FolderLock {
+// lost between the two. The lock is a file of its own beside the settings,
+// which only its owner may open: a lock on the folder or on the settings
+// file could be taken by anyone who may read them, and would hold every
+// start. (The settings file is replaced by the rename, and a lock on it
+// would go with the old file.) A lock file that cannot be made, or is not
+// the user's own regular file, is done without, as is a lock that another
+// process keeps beyond kLockWait (one stopped in the middle of a save): the
+// update goes on without it. Once a wait has run out, later ones in this
+// process only try once, until a try succeeds: the window would otherwise
+// stall at every name typed.
+class SettingsLock {
 public:
-    explicit FolderLock(const std::string& path)
+    explicit SettingsLock(const std::string& path)
     {
-        std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        if (folder.empty()) folder = ".";
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        const std::string lockPath = path + kIniLockSuffix;
+        fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        held_ = Take();
     }
-    ~FolderLock()
+    ~SettingsLock()
     {
         if (fd_ >= 0) ::close(fd_);
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+    bool held() const { return held_; }
 
 private:
+    static constexpr std::chrono::milliseconds kLockWait{2000};
+    static constexpr std::chrono::milliseconds kLongestPause{20};
+    static inline std::atomic<bool> waitRanOut{false};
+
+    bool TryOnce() const
+    {
+        int result;
+        while ((result = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        return result == 0;
+    }
+
+    // Tries again after pauses that grow from a millisecond, so that a lock
+    // let go at once is had at once and a long wait costs a few dozen tries.
+    bool Take() const
+    {
+        if (TryOnce()) {
+            waitRanOut = false;
+            return true;
+        }
+        if (waitRanOut) return false;
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        std::chrono::milliseconds pause{1};
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            if (TryOnce()) return true;
+            pause = std::min(pause * 2, kLongestPause);
+        }
+        waitRanOut = true;
+        return false;
+    }
+
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Where section and key stand among the lines.
@@ -364,10 +412,11 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
 
 std::string IniUpdate(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def, const std::function<std::string(const std::string&)>& change,
-                      bool* stored)
+                      bool* stored, bool* locked)
 {
     if (stored) *stored = false;
-    FolderLock lock(path);
+    const SettingsLock lock(path);
+    if (locked) *locked = lock.held();
     const SettingsText file = Load(path);
     if (file.result == ReadResult::Failed) return std::string(def);
     const std::vector<Line> lines = SplitLines(file.text);
@@ -391,3 +440,4 @@ bool IniWrite(const std::string& path, std::string_view section, std::string_vie
         path, section, key, "", [value](const std::string&) { return std::string(value); }, &stored);
     return stored;
 }
+

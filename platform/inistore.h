@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+// The lock that keeps updates of a settings file apart is a file beside it,
+// named as the settings file with this after it ("varuz.ini.lock"). It is
+// made when first needed, with only its owner allowed to open it, and stays.
+inline constexpr char kIniLockSuffix[] = ".lock";
+
 // The value of key in section, or def when the file, the section or the key
 // is missing. Sections and keys match without regard to ASCII case, blanks
 // around the names and the value are dropped, and one pair of matching quotes
@@ -40,7 +45,11 @@ bool IniWrite(const std::string& path, std::string_view section, std::string_vie
 // value read, with no other process that uses this store reading or writing
 // the file in between, so that two programs started at once never take the
 // same value. Returns the value read. *stored (when given) tells whether the
-// new value reached the file.
+// new value reached the file. The lock is waited for two seconds at most
+// (less when an earlier wait of this process ran out), and an update that
+// did not get it goes on all the same: *locked (when given) tells whether it
+// had the lock.
 std::string IniUpdate(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def, const std::function<std::string(const std::string&)>& change,
-                      bool* stored = nullptr);
+                      bool* stored = nullptr, bool* locked = nullptr);
+

@@ -25,7 +25,8 @@ void ReadSetting(const char* section, const char* key, const char* def, char* bu
 void WriteSetting(const char* section, const char* key, const char* value);
 
 // Reads a value as ReadSetting does and stores what change makes of it, with
-// no other program that uses the settings file in between: two programs
+// no other program that uses the settings file in between (unless one keeps
+// the settings' lock beyond the wait that IniUpdate allows): two programs
 // started at once never take the same value. Returns the value read, which
 // is also what change is given. A file that cannot be written is not
 // reported.

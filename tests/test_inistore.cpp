@@ -1,6 +1,7 @@
 #include "platform/inistore.h"
 
 #include "support/inchild.h"
+#include "support/lockholder.h"
 
 #include <valgrind/valgrind.h>
 
@@ -53,10 +54,18 @@ protected:
         return s.str();
     }
     // Every file in the folder: a write must leave no temporary file behind.
+    // The settings' lock stays by design, and is left out when it is what it
+    // should be: a regular file of the user's, that only they may open.
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            struct stat st {};
+            const bool isLock = name.ends_with(kIniLockSuffix) && ::lstat(e.path().c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 && st.st_uid == ::geteuid();
+            if (!isLock) names.push_back(name);
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -520,6 +529,132 @@ TEST_F(IniStore, ProgramsStartedAtOnceTakeDistinctNumbers)
         EXPECT_EQ(taken.size(), static_cast<size_t>(processes));
         EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), std::to_string(processes + 1));
     }
+}
+
+// The voluntary switches of this process while work runs: each pause of a
+// wait for the lock is one, a spin is none, and the update's own writes
+// take a few.
+long SwitchesDuring(const std::function<void()>& work)
+{
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    work();
+    ::getrusage(RUSAGE_SELF, &after);
+    return after.ru_nvcsw - before.ru_nvcsw;
+}
+
+// How an update's wait for the lock went, counted in the pauses it made.
+// An update that does not wait makes some ten switches of its own (it
+// flushes the file and the folder to the disk); one that waits two seconds,
+// a hundred more.
+std::string Pace(long switches)
+{
+    if (switches < 25) return "at once";
+    if (switches <= 400) return "waited";
+    return "polled " + std::to_string(switches) + " times";
+}
+
+// Two updates one after the other in a child process, each as "<value read>
+// <stored|not stored> <locked|unlocked> <pace>".
+std::string TwoUpdatesInAChild(const std::string& path)
+{
+    auto result = InChild([&] {
+        std::string said;
+        for (int i = 0; i < 2; ++i) {
+            bool stored = false, locked = false;
+            std::string value;
+            const long switches = SwitchesDuring([&] {
+                value = IniUpdate(path, "XML", "Sequence", "1", Increment, &stored, &locked);
+            });
+            said += (i ? ", " : "") + value + (stored ? " stored" : " not stored") + (locked ? " locked " : " unlocked ") +
+                Pace(switches);
+        }
+        return said;
+    });
+    return result ? *result : "did not return";
+}
+
+// Whoever holds what, and whatever stands at the lock's name, an update
+// finishes and stores its value. A lock that the user's own process keeps
+// (one stopped in the middle of a save) is waited for a bounded time, with
+// pauses between the tries, then done without; after that the next update
+// only tries. Nobody else can hold the lock: another user's locks on the
+// folder or the settings file hold nothing up, and a lock file of theirs,
+// or one that is a link or a FIFO, is not used and is left as it is.
+TEST_F(IniStore, AnUpdateNeverWaitsForGoodForItsLock)
+{
+    const std::string lock = path_ + kIniLockSuffix;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::unique_ptr<LockHolder>()> setUp;  // returns who holds a lock, if anyone
+        const char* updates;
+        fs::file_type lockType;  // what stands at the lock's name afterwards
+        uid_t lockOwner;
+    };
+    const Case cases[] = {
+        {"nothing held", false, [] { return nullptr; }, "7 stored locked at once, 8 stored locked at once",
+         fs::file_type::regular, ::geteuid()},
+        {"folder and settings locked by another user", true,
+         [&] {
+             auto holder = LockedByAnotherUser(dir_.string(), path_);
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         "7 stored locked at once, 8 stored locked at once", fs::file_type::regular, ::geteuid()},
+        {"lock file made and held by another user", true,
+         [&] {
+             fs::permissions(dir_, fs::perms::all);
+             auto holder = std::make_unique<LockHolder>([&] {
+                 if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "setuid";
+                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+                 return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? "held" : "refused";
+             });
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::regular, 65534},
+        {"lock a link to a file of the user's", false,
+         [&] {
+             std::ofstream(dir_ / "target") << "";
+             fs::create_symlink("target", lock);
+             return nullptr;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::symlink, ::geteuid()},
+        {"lock a FIFO", false,
+         [&] {
+             EXPECT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+             return nullptr;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::fifo, ::geteuid()},
+        {"lock held by a stopped update", false, [&] { return StoppedInAnUpdate(path_); },
+         "7 stored unlocked waited, 8 stored unlocked at once", fs::file_type::regular, ::geteuid()},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) {
+            ++skipped;
+            continue;
+        }
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        Put("[XML]\nSequence=7\n");
+        const std::unique_ptr<LockHolder> holder = c.setUp();
+        EXPECT_EQ(TwoUpdatesInAChild(path_), c.updates);
+        if (holder) {
+            EXPECT_TRUE(holder->Holding());  // the updates did not wait for it to let go
+        }
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), "9");
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(fs::symlink_status(lock).type(), c.lockType);
+        EXPECT_EQ(st.st_uid, c.lockOwner);
+        if (c.lockType == fs::file_type::regular) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
+    if (skipped) GTEST_SKIP() << "another user's locks need root (setuid): " << skipped << " cases did not run";
 }
 
 }  // namespace

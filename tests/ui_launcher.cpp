@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -511,7 +512,10 @@ TEST_F(Launcher, ReadOnlySettingsFileIsReadAndLeftAsItIs)
     std::ifstream in(ini, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
     EXPECT_EQ(std::filesystem::last_write_time(ini), stamp);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Beside it only the lock of the settings.
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"varuz.ini", "varuz.ini.lock"}));
 }
 
 TEST_F(Launcher, ViewOnlyTypingIsNotStoredAndLastsUntilTheNextActivation)
