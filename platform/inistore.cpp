@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -441,3 +442,75 @@ bool IniWrite(const std::string& path, std::string_view section, std::string_vie
     return stored;
 }
 
+bool IniScanInt(const char*& p, int& out)
+{
+    const char* s = p;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v <= INT_MAX) v = v * 10 + (*s - '0');
+    if (negative) v = -v;
+    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                                               : v);
+    p = s;
+    return true;
+}
+
+namespace {
+
+long long IntegerPart(const std::string& value)
+{
+    const char* p = value.c_str();
+    int number = 0;
+    return IniScanInt(p, number) ? number : 0;
+}
+
+// Far more numbers than runs that hold a file at once: a folder that has
+// every one of them is not counted through.
+constexpr long long kMostNumbersTried = 10000;
+
+// Makes folder/N+suffix for the first N from first on that has no file,
+// with O_EXCL: of processes that do this at once each makes a file of its
+// own. Nothing when a file cannot be made for another reason than its
+// name being taken (a read-only folder, a full disk).
+std::optional<long long> MakeFirstFreeFile(const std::string& folder, long long first, std::string_view suffix)
+{
+    for (long long n = first; n < first + kMostNumbersTried; ++n) {
+        const std::string name = folder + "/" + std::to_string(n) + std::string(suffix);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return n;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TakenNumber TakeNumberedFile(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def, const std::string& folder, std::string_view suffix)
+{
+    TakenNumber taken;
+    bool stored = false, locked = false;
+    taken.value = IniUpdate(
+        path, section, key, def, [](const std::string& value) { return std::to_string(IntegerPart(value) + 1); },
+        &stored, &locked);
+    if (stored && locked) return taken;
+    // Without the lock: the process that holds it may have read this very
+    // number, and takes it when it goes on.
+    taken.made = MakeFirstFreeFile(folder, IntegerPart(taken.value) + (locked ? 0 : 1), suffix);
+    if (taken.made) {
+        // A number already past it stays: runs that stored it may hold the
+        // files before it.
+        const long long next = *taken.made + 1;
+        IniUpdate(path, section, key, def, [next](const std::string& value) {
+            return IntegerPart(value) >= next ? value : std::to_string(next);
+        });
+    }
+    return taken;
+}

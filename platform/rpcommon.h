@@ -33,6 +33,15 @@ void WriteSetting(const char* section, const char* key, const char* value);
 std::string UpdateSetting(const char* section, const char* key, const char* def,
                           const std::function<std::string(const std::string&)>& change);
 
+// The name of a file of this run's own in folder, numbered by the counter
+// at section/key (def when missing), whose next number is stored: the value
+// read, cut as ReadSetting cuts it, and suffix. Where the value may be
+// another run's too (the settings cannot be written, their lock was not
+// had), the first free number's file from there on, made at once (see
+// TakeNumberedFile).
+std::string TakeNumberedFileName(const char* section, const char* key, const char* def, const std::string& folder,
+                                 const char* suffix);
+
 // Stores the window's top, left, width and height under "Window"/key, unless
 // the window is maximised, minimised or full screen.
 void SaveWindowPosition(QWidget* form, const char* key);

@@ -657,4 +657,142 @@ TEST_F(IniStore, AnUpdateNeverWaitsForGoodForItsLock)
     if (skipped) GTEST_SKIP() << "another user's locks need root (setuid): " << skipped << " cases did not run";
 }
 
+// Where the settings can be written and their lock is had, the work file is
+// named by the value read, as it always was, and is not made. Where the
+// next number cannot be stored, another run may read the same value: the
+// run makes the first free file from the number read on.
+TEST_F(IniStore, ANumberedFileIsTheRunsOwn)
+{
+    struct Case {
+        const char* stored;  // nullptr: no settings file
+        bool readOnly;
+        std::vector<std::string> existing;  // files already in the folder
+        const char* name;  // of the run's file
+        bool made;
+        const char* next;  // stored afterwards
+    } cases[] = {
+        {nullptr, false, {}, "1.xml", false, "2"},
+        {"41", false, {}, "41.xml", false, "42"},
+        {"abc", false, {}, "abc.xml", false, "1"},
+        {"-3", false, {}, "-3.xml", false, "-2"},
+        {"2147483647", false, {}, "2147483647.xml", false, "2147483648"},
+        {"7", false, {"7.xml"}, "7.xml", false, "8"},  // left by a run that was killed: used again
+        {"7", true, {}, "7.xml", true, "7"},
+        {"7", true, {"7.xml", "8.xml", "10.xml"}, "9.xml", true, "7"},
+        {"abc", true, {}, "0.xml", true, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        if (c.stored) Put(std::string("[XML]\nSequence=") + c.stored + "\n");
+        if (c.readOnly) fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        for (const std::string& name : c.existing) std::ofstream(dir_ / name) << "another run's";
+        const TakenNumber taken = TakeNumberedFile(path_, "XML", "Sequence", "1", dir_.string(), ".xml");
+        const std::string name = (taken.made ? std::to_string(*taken.made) : taken.value) + ".xml";
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(taken.made.has_value(), c.made);
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", "(none)"), c.next);
+        std::vector<std::string> expected = c.existing;
+        expected.push_back("varuz.ini");
+        if (c.made) {
+            expected.push_back(c.name);
+            EXPECT_EQ(fs::file_size(dir_ / c.name), 0u);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        for (const std::string& existing : c.existing) {
+            std::ifstream in(dir_ / existing);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another run's") << existing;
+        }
+    }
+}
+
+// Runs started at once where the next number cannot be stored, or where
+// another process holds a lock on the settings: each finishes while the
+// other still holds its lock, and each has a file of its own, made at once
+// where the value read may be another run's too.
+TEST_F(IniStore, RunsStartedAtOnceTakeFilesOfTheirOwn)
+{
+    const int runs = RUNNING_ON_VALGRIND ? 3 : 6;
+    auto numbers = [](int from, int count) {
+        std::set<std::string> names;
+        for (int n = from; n < from + count; ++n) names.insert(std::to_string(n) + ".xml made");
+        return names;
+    };
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::unique_ptr<LockHolder>()> setUp;
+        std::set<std::string> taken;  // empty: any distinct ones but the one below
+        const char* othersNumber;
+    };
+    const Case cases[] = {
+        {"read-only settings file", false,
+         [&] {
+             Put("[XML]\nSequence=7\n");
+             fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return nullptr;
+         },
+         numbers(7, runs), ""},
+        {"settings file a link to /dev/null", false,
+         [&] {
+             fs::create_symlink("/dev/null", path_);
+             return nullptr;
+         },
+         numbers(1, runs), ""},
+        {"folder and settings locked by another user", true,
+         [&] {
+             Put("[XML]\nSequence=7\n");
+             auto holder = LockedByAnotherUser(dir_.string(), path_);
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         [&] {
+             std::set<std::string> named;
+             for (int n = 7; n < 7 + runs; ++n) named.insert(std::to_string(n) + ".xml named");
+             return named;
+         }(),
+         ""},
+        // It read 7, and takes it when it goes on.
+        {"lock held by a stopped update", false, [&] {
+             Put("[XML]\nSequence=7\n");
+             return StoppedInAnUpdate(path_);
+         },
+         {},
+         "7"},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) {
+            ++skipped;
+            continue;
+        }
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        const std::unique_ptr<LockHolder> holder = c.setUp();
+        const auto lines = RunAtOnce(runs, [&] {
+            const TakenNumber taken = TakeNumberedFile(path_, "XML", "Sequence", "1", dir_.string(), ".xml");
+            return (taken.made ? std::to_string(*taken.made) + ".xml made" : taken.value + ".xml named");
+        });
+        if (holder) {
+            EXPECT_TRUE(holder->Holding());  // the runs did not wait for it to let go
+        }
+        const std::set<std::string> taken(lines.begin(), lines.end());
+        EXPECT_EQ(lines.size(), static_cast<size_t>(runs));
+        EXPECT_EQ(taken.size(), static_cast<size_t>(runs));
+        if (!c.taken.empty()) {
+            EXPECT_EQ(taken, c.taken);
+        }
+        for (const std::string& line : taken) {
+            const std::string name = line.substr(0, line.find(' '));
+            EXPECT_NE(name, std::string(c.othersNumber) + ".xml");
+            if (line.ends_with(" made")) {
+                EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+            }
+        }
+    }
+    if (skipped) GTEST_SKIP() << "another user's locks need root (setuid): its case did not run";
+}
+
 }  // namespace
