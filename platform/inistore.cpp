@@ -3,18 +3,21 @@
 #include "platform/fileio.h"
 #include "platform/win1252.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
+#include <chrono>
+#include <climits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsBlankChar(char c)
 {
@@ -213,29 +216,75 @@ bool Save(const std::string& path, const std::string& text, Encoding encoding)
 
 // Keeps every other process that uses the store away from the file from
 // before it is read until the new file is in place, so that no change is
-// lost between the two. The lock is on the folder: the file itself is
-// replaced by the rename, and a lock on it would go with the old file. A
-// folder that cannot be opened for it does not stop the write.
-class FolderLock {
+// lost between the two. The lock is a file of its own beside the settings,
+// which only its owner may open: a lock on the folder or on the settings
+// file could be taken by anyone who may read them, and would hold every
+// start. (The settings file is replaced by the rename, and a lock on it
+// would go with the old file.) A lock file that cannot be made, or is not
+// the user's own regular file, is done without, as is a lock that another
+// process keeps beyond kLockWait (one stopped in the middle of a save): the
+// update goes on without it. Once a wait has run out, later ones in this
+// process only try once, until a try succeeds: the window would otherwise
+// stall at every name typed.
+class SettingsLock {
 public:
-    explicit FolderLock(const std::string& path)
+    explicit SettingsLock(const std::string& path)
     {
-        std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        if (folder.empty()) folder = ".";
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        const std::string lockPath = path + kIniLockSuffix;
+        fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        held_ = Take();
     }
-    ~FolderLock()
+    ~SettingsLock()
     {
         if (fd_ >= 0) ::close(fd_);
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+    bool held() const { return held_; }
 
 private:
+    static constexpr std::chrono::milliseconds kLockWait{2000};
+    static constexpr std::chrono::milliseconds kLongestPause{20};
+    static inline std::atomic<bool> waitRanOut{false};
+
+    bool TryOnce() const
+    {
+        int result;
+        while ((result = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        return result == 0;
+    }
+
+    // Tries again after pauses that grow from a millisecond, so that a lock
+    // let go at once is had at once and a long wait costs a few dozen tries.
+    bool Take() const
+    {
+        if (TryOnce()) {
+            waitRanOut = false;
+            return true;
+        }
+        if (waitRanOut) return false;
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        std::chrono::milliseconds pause{1};
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            if (TryOnce()) return true;
+            pause = std::min(pause * 2, kLongestPause);
+        }
+        waitRanOut = true;
+        return false;
+    }
+
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Where section and key stand among the lines.
@@ -364,10 +413,11 @@ std::string IniRead(const std::string& path, std::string_view section, std::stri
 
 std::string IniUpdate(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view def, const std::function<std::string(const std::string&)>& change,
-                      bool* stored)
+                      bool* stored, bool* locked)
 {
     if (stored) *stored = false;
-    FolderLock lock(path);
+    const SettingsLock lock(path);
+    if (locked) *locked = lock.held();
     const SettingsText file = Load(path);
     if (file.result == ReadResult::Failed) return std::string(def);
     const std::vector<Line> lines = SplitLines(file.text);
@@ -390,4 +440,77 @@ bool IniWrite(const std::string& path, std::string_view section, std::string_vie
     IniUpdate(
         path, section, key, "", [value](const std::string&) { return std::string(value); }, &stored);
     return stored;
+}
+
+bool IniScanInt(const char*& p, int& out)
+{
+    const char* s = p;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        if (v <= INT_MAX) v = v * 10 + (*s - '0');
+    if (negative) v = -v;
+    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                                               : v);
+    p = s;
+    return true;
+}
+
+namespace {
+
+long long IntegerPart(const std::string& value)
+{
+    const char* p = value.c_str();
+    int number = 0;
+    return IniScanInt(p, number) ? number : 0;
+}
+
+// Far more numbers than runs that hold a file at once: a folder that has
+// every one of them is not counted through.
+constexpr long long kMostNumbersTried = 10000;
+
+// Makes folder/N+suffix for the first N from first on that has no file,
+// with O_EXCL: of processes that do this at once each makes a file of its
+// own. Nothing when a file cannot be made for another reason than its
+// name being taken (a read-only folder, a full disk).
+std::optional<long long> MakeFirstFreeFile(const std::string& folder, long long first, std::string_view suffix)
+{
+    for (long long n = first; n < first + kMostNumbersTried; ++n) {
+        const std::string name = folder + "/" + std::to_string(n) + std::string(suffix);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return n;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TakenNumber TakeNumberedFile(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def, const std::string& folder, std::string_view suffix)
+{
+    TakenNumber taken;
+    bool stored = false, locked = false;
+    taken.value = IniUpdate(
+        path, section, key, def, [](const std::string& value) { return std::to_string(IntegerPart(value) + 1); },
+        &stored, &locked);
+    if (stored && locked) return taken;
+    // Without the lock: the process that holds it may have read this very
+    // number, and takes it when it goes on.
+    taken.made = MakeFirstFreeFile(folder, IntegerPart(taken.value) + (locked ? 0 : 1), suffix);
+    if (taken.made) {
+        // A number already past it stays: runs that stored it may hold the
+        // files before it.
+        const long long next = *taken.made + 1;
+        IniUpdate(path, section, key, def, [next](const std::string& value) {
+            return IntegerPart(value) >= next ? value : std::to_string(next);
+        });
+    }
+    return taken;
 }

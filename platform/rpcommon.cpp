@@ -3,7 +3,6 @@
 #include "platform/inistore.h"
 
 #include <QWidget>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +58,13 @@ std::string UpdateSetting(const char* section, const char* key, const char* def,
                               [&change](const std::string& value) { return change(CutValue(value)); }));
 }
 
+std::string TakeNumberedFileName(const char* section, const char* key, const char* def, const std::string& folder,
+                                 const char* suffix)
+{
+    const TakenNumber taken = TakeNumberedFile(settingsFile, section, key, def, folder, suffix);
+    return (taken.made ? std::to_string(*taken.made) : CutValue(taken.value)) + suffix;
+}
+
 void SaveWindowPosition(QWidget* form, const char* key)
 {
     if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
@@ -69,25 +75,6 @@ void SaveWindowPosition(QWidget* form, const char* key)
 }
 
 namespace {
-
-// One "%d" of sscanf: blanks, an optional sign, at least one digit. Values
-// beyond int stop at the limits.
-bool ScanInt(const char*& p, int& out)
-{
-    const char* s = p;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    if (*s < '0' || *s > '9') return false;
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s)
-        if (v <= INT_MAX) v = v * 10 + (*s - '0');
-    if (negative) v = -v;
-    out = static_cast<int>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
-                                                               : v);
-    p = s;
-    return true;
-}
 
 bool IsBlankText(const char* s)
 {
@@ -110,7 +97,7 @@ void RestoreWindowPosition(QWidget* control, const char* key)
             if (*p != ',') break;
             ++p;
         }
-        if (!ScanInt(p, numbers[i])) break;
+        if (!IniScanInt(p, numbers[i])) break;
     }
     control->move(numbers[1], numbers[0]);
     control->resize(numbers[2], numbers[3]);
@@ -119,5 +106,5 @@ void RestoreWindowPosition(QWidget* control, const char* key)
 int SettingInt(const char* text)
 {
     int value = 0;
-    return ScanInt(text, value) ? value : 0;
+    return IniScanInt(text, value) ? value : 0;
 }

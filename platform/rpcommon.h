@@ -25,12 +25,22 @@ void ReadSetting(const char* section, const char* key, const char* def, char* bu
 void WriteSetting(const char* section, const char* key, const char* value);
 
 // Reads a value as ReadSetting does and stores what change makes of it, with
-// no other program that uses the settings file in between: two programs
+// no other program that uses the settings file in between (unless one keeps
+// the settings' lock beyond the wait that IniUpdate allows): two programs
 // started at once never take the same value. Returns the value read, which
 // is also what change is given. A file that cannot be written is not
 // reported.
 std::string UpdateSetting(const char* section, const char* key, const char* def,
                           const std::function<std::string(const std::string&)>& change);
+
+// The name of a file of this run's own in folder, numbered by the counter
+// at section/key (def when missing), whose next number is stored: the value
+// read, cut as ReadSetting cuts it, and suffix. Where the value may be
+// another run's too (the settings cannot be written, their lock was not
+// had), the first free number's file from there on, made at once (see
+// TakeNumberedFile).
+std::string TakeNumberedFileName(const char* section, const char* key, const char* def, const std::string& folder,
+                                 const char* suffix);
 
 // Stores the window's top, left, width and height under "Window"/key, unless
 // the window is maximised, minimised or full screen.

@@ -174,14 +174,10 @@ TformMain::TformMain(const QStringList& arguments, QWidget* parent)
     QCoreApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
 
     // Each run gets its own work file, so two viewers started from the same
-    // folder do not overwrite each other's copy of the game.
-    // Taken and bumped with no other run in between: two viewers started at
-    // once would otherwise load each other's copy.
-    const std::string sequence = UpdateSetting("XML", "Sequence", "1", [](const std::string& taken) {
-        return std::to_string(static_cast<long long>(SettingInt(taken.c_str())) + 1);
-    });
-    workFileName = QString::fromStdString(sequence) + ".xml";
+    // folder do not overwrite each other's copy of the game, nor delete it
+    // at their close; this holds too where the next number cannot be stored.
     runPaths.startDir = QFile::encodeName(startDir).toStdString();
+    workFileName = QString::fromStdString(TakeNumberedFileName("XML", "Sequence", "1", runPaths.startDir, ".xml"));
     runPaths.workFileName = QFile::encodeName(workFileName).toStdString();
 
     char alive[kSettingSize];

@@ -1,6 +1,7 @@
 #include "platform/inistore.h"
 
 #include "support/inchild.h"
+#include "support/lockholder.h"
 
 #include <valgrind/valgrind.h>
 
@@ -53,10 +54,18 @@ protected:
         return s.str();
     }
     // Every file in the folder: a write must leave no temporary file behind.
+    // The settings' lock stays by design, and is left out when it is what it
+    // should be: a regular file of the user's, that only they may open.
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            struct stat st {};
+            const bool isLock = name.ends_with(kIniLockSuffix) && ::lstat(e.path().c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600 && st.st_uid == ::geteuid();
+            if (!isLock) names.push_back(name);
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -520,6 +529,270 @@ TEST_F(IniStore, ProgramsStartedAtOnceTakeDistinctNumbers)
         EXPECT_EQ(taken.size(), static_cast<size_t>(processes));
         EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), std::to_string(processes + 1));
     }
+}
+
+// The voluntary switches of this process while work runs: each pause of a
+// wait for the lock is one, a spin is none, and the update's own writes
+// take a few.
+long SwitchesDuring(const std::function<void()>& work)
+{
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    work();
+    ::getrusage(RUSAGE_SELF, &after);
+    return after.ru_nvcsw - before.ru_nvcsw;
+}
+
+// How an update's wait for the lock went, counted in the pauses it made.
+// An update that does not wait makes some ten switches of its own (it
+// flushes the file and the folder to the disk); one that waits two seconds,
+// a hundred more.
+std::string Pace(long switches)
+{
+    if (switches < 25) return "at once";
+    if (switches <= 400) return "waited";
+    return "polled " + std::to_string(switches) + " times";
+}
+
+// Two updates one after the other in a child process, each as "<value read>
+// <stored|not stored> <locked|unlocked> <pace>".
+std::string TwoUpdatesInAChild(const std::string& path)
+{
+    auto result = InChild([&] {
+        std::string said;
+        for (int i = 0; i < 2; ++i) {
+            bool stored = false, locked = false;
+            std::string value;
+            const long switches = SwitchesDuring([&] {
+                value = IniUpdate(path, "XML", "Sequence", "1", Increment, &stored, &locked);
+            });
+            said += (i ? ", " : "") + value + (stored ? " stored" : " not stored") + (locked ? " locked " : " unlocked ") +
+                Pace(switches);
+        }
+        return said;
+    });
+    return result ? *result : "did not return";
+}
+
+// Whoever holds what, and whatever stands at the lock's name, an update
+// finishes and stores its value. A lock that the user's own process keeps
+// (one stopped in the middle of a save) is waited for a bounded time, with
+// pauses between the tries, then done without; after that the next update
+// only tries. Nobody else can hold the lock: another user's locks on the
+// folder or the settings file hold nothing up, and a lock file of theirs,
+// or one that is a link or a FIFO, is not used and is left as it is.
+TEST_F(IniStore, AnUpdateNeverWaitsForGoodForItsLock)
+{
+    const std::string lock = path_ + kIniLockSuffix;
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::unique_ptr<LockHolder>()> setUp;  // returns who holds a lock, if anyone
+        const char* updates;
+        fs::file_type lockType;  // what stands at the lock's name afterwards
+        uid_t lockOwner;
+    };
+    const Case cases[] = {
+        {"nothing held", false, [] { return nullptr; }, "7 stored locked at once, 8 stored locked at once",
+         fs::file_type::regular, ::geteuid()},
+        {"folder and settings locked by another user", true,
+         [&] {
+             auto holder = LockedByAnotherUser(dir_.string(), path_);
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         "7 stored locked at once, 8 stored locked at once", fs::file_type::regular, ::geteuid()},
+        {"lock file made and held by another user", true,
+         [&] {
+             fs::permissions(dir_, fs::perms::all);
+             auto holder = std::make_unique<LockHolder>([&] {
+                 if (::setgid(65534) != 0 || ::setuid(65534) != 0) return "setuid";
+                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+                 return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? "held" : "refused";
+             });
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::regular, 65534},
+        {"lock a link to a file of the user's", false,
+         [&] {
+             std::ofstream(dir_ / "target") << "";
+             fs::create_symlink("target", lock);
+             return nullptr;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::symlink, ::geteuid()},
+        {"lock a FIFO", false,
+         [&] {
+             EXPECT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+             return nullptr;
+         },
+         "7 stored unlocked at once, 8 stored unlocked at once", fs::file_type::fifo, ::geteuid()},
+        {"lock held by a stopped update", false, [&] { return StoppedInAnUpdate(path_); },
+         "7 stored unlocked waited, 8 stored unlocked at once", fs::file_type::regular, ::geteuid()},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) {
+            ++skipped;
+            continue;
+        }
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        Put("[XML]\nSequence=7\n");
+        const std::unique_ptr<LockHolder> holder = c.setUp();
+        EXPECT_EQ(TwoUpdatesInAChild(path_), c.updates);
+        if (holder) {
+            EXPECT_TRUE(holder->Holding());  // the updates did not wait for it to let go
+        }
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", ""), "9");
+        struct stat st {};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(fs::symlink_status(lock).type(), c.lockType);
+        EXPECT_EQ(st.st_uid, c.lockOwner);
+        if (c.lockType == fs::file_type::regular) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
+    if (skipped) GTEST_SKIP() << "another user's locks need root (setuid): " << skipped << " cases did not run";
+}
+
+// Where the settings can be written and their lock is had, the work file is
+// named by the value read, as it always was, and is not made. Where the
+// next number cannot be stored, another run may read the same value: the
+// run makes the first free file from the number read on.
+TEST_F(IniStore, ANumberedFileIsTheRunsOwn)
+{
+    struct Case {
+        const char* stored;  // nullptr: no settings file
+        bool readOnly;
+        std::vector<std::string> existing;  // files already in the folder
+        const char* name;  // of the run's file
+        bool made;
+        const char* next;  // stored afterwards
+    } cases[] = {
+        {nullptr, false, {}, "1.xml", false, "2"},
+        {"41", false, {}, "41.xml", false, "42"},
+        {"abc", false, {}, "abc.xml", false, "1"},
+        {"-3", false, {}, "-3.xml", false, "-2"},
+        {"2147483647", false, {}, "2147483647.xml", false, "2147483648"},
+        {"7", false, {"7.xml"}, "7.xml", false, "8"},  // left by a run that was killed: used again
+        {"7", true, {}, "7.xml", true, "7"},
+        {"7", true, {"7.xml", "8.xml", "10.xml"}, "9.xml", true, "7"},
+        {"abc", true, {}, "0.xml", true, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        if (c.stored) Put(std::string("[XML]\nSequence=") + c.stored + "\n");
+        if (c.readOnly) fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        for (const std::string& name : c.existing) std::ofstream(dir_ / name) << "another run's";
+        const TakenNumber taken = TakeNumberedFile(path_, "XML", "Sequence", "1", dir_.string(), ".xml");
+        const std::string name = (taken.made ? std::to_string(*taken.made) : taken.value) + ".xml";
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(taken.made.has_value(), c.made);
+        EXPECT_EQ(IniRead(path_, "XML", "Sequence", "(none)"), c.next);
+        std::vector<std::string> expected = c.existing;
+        expected.push_back("varuz.ini");
+        if (c.made) {
+            expected.push_back(c.name);
+            EXPECT_EQ(fs::file_size(dir_ / c.name), 0u);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        for (const std::string& existing : c.existing) {
+            std::ifstream in(dir_ / existing);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another run's") << existing;
+        }
+    }
+}
+
+// Runs started at once where the next number cannot be stored, or where
+// another process holds a lock on the settings: each finishes while the
+// other still holds its lock, and each has a file of its own, made at once
+// where the value read may be another run's too.
+TEST_F(IniStore, RunsStartedAtOnceTakeFilesOfTheirOwn)
+{
+    const int runs = RUNNING_ON_VALGRIND ? 3 : 6;
+    auto numbers = [](int from, int count) {
+        std::set<std::string> names;
+        for (int n = from; n < from + count; ++n) names.insert(std::to_string(n) + ".xml made");
+        return names;
+    };
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::unique_ptr<LockHolder>()> setUp;
+        std::set<std::string> taken;  // empty: any distinct ones but the one below
+        const char* othersNumber;
+    };
+    const Case cases[] = {
+        {"read-only settings file", false,
+         [&] {
+             Put("[XML]\nSequence=7\n");
+             fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return nullptr;
+         },
+         numbers(7, runs), ""},
+        {"settings file a link to /dev/null", false,
+         [&] {
+             fs::create_symlink("/dev/null", path_);
+             return nullptr;
+         },
+         numbers(1, runs), ""},
+        {"folder and settings locked by another user", true,
+         [&] {
+             Put("[XML]\nSequence=7\n");
+             auto holder = LockedByAnotherUser(dir_.string(), path_);
+             EXPECT_EQ(holder->Said(), "held");
+             return holder;
+         },
+         [&] {
+             std::set<std::string> named;
+             for (int n = 7; n < 7 + runs; ++n) named.insert(std::to_string(n) + ".xml named");
+             return named;
+         }(),
+         ""},
+        // It read 7, and takes it when it goes on.
+        {"lock held by a stopped update", false, [&] {
+             Put("[XML]\nSequence=7\n");
+             return StoppedInAnUpdate(path_);
+         },
+         {},
+         "7"},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) {
+            ++skipped;
+            continue;
+        }
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        const std::unique_ptr<LockHolder> holder = c.setUp();
+        const auto lines = RunAtOnce(runs, [&] {
+            const TakenNumber taken = TakeNumberedFile(path_, "XML", "Sequence", "1", dir_.string(), ".xml");
+            return (taken.made ? std::to_string(*taken.made) + ".xml made" : taken.value + ".xml named");
+        });
+        if (holder) {
+            EXPECT_TRUE(holder->Holding());  // the runs did not wait for it to let go
+        }
+        const std::set<std::string> taken(lines.begin(), lines.end());
+        EXPECT_EQ(lines.size(), static_cast<size_t>(runs));
+        EXPECT_EQ(taken.size(), static_cast<size_t>(runs));
+        if (!c.taken.empty()) {
+            EXPECT_EQ(taken, c.taken);
+        }
+        for (const std::string& line : taken) {
+            const std::string name = line.substr(0, line.find(' '));
+            EXPECT_NE(name, std::string(c.othersNumber) + ".xml");
+            if (line.ends_with(" made")) {
+                EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+            }
+        }
+    }
+    if (skipped) GTEST_SKIP() << "another user's locks need root (setuid): its case did not run";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/fmopt.h"
 #include "shell/fmreport.h"
 #include "platform/rpcommon.h"
+#include "support/lockholder.h"
 #include "support/startdir.h"
 #include "viewer/fmcolors.h"
 #include "viewer/fmplayer.h"
@@ -32,9 +33,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -511,7 +523,11 @@ TEST_F(Launcher, ReadOnlySettingsFileIsReadAndLeftAsItIs)
     std::ifstream in(ini, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
     EXPECT_EQ(std::filesystem::last_write_time(ini), stamp);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Beside it only the lock of the settings and the run's work file, made
+    // at once as the next number could not be stored.
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"5.xml", "varuz.ini", "varuz.ini.lock"}));
 }
 
 TEST_F(Launcher, ViewOnlyTypingIsNotStoredAndLastsUntilTheNextActivation)
@@ -673,6 +689,187 @@ TEST_F(Launcher, NoCommandLineGameWithViewOnly)
     formMain->repaint();
     EXPECT_FALSE(closed.wait(200));
     EXPECT_TRUE(formMain->isVisible());
+}
+
+// ---- starts in processes of their own ----
+
+// One start of the program in the current folder, in a process of its own
+// (StartedProgram runs it): reports its work file's name on fd 3 once the
+// windows are made, writes its copy of a game there as a view does, and
+// closes when a line comes on its input.
+TEST(LauncherChild, DISABLED_Start)
+{
+    auto report = [](const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(3, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    CreateWindows({"fenwold"});
+    formMain->show();
+    const std::string name = runPaths.workFileName;
+    std::ofstream(name, std::ios::binary) << "game of " << ::getpid();
+    report(name);
+    std::string line;
+    std::getline(std::cin, line);
+    formMain->close();
+    report("closed");
+    DestroyWindows();
+}
+
+// This test program re-run for LauncherChild.DISABLED_Start in the current
+// folder. Nothing of the run's shard settings goes with it, or the child
+// could find its test in another shard.
+class StartedProgram {
+public:
+    StartedProgram()
+    {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "GTEST_", 6) != 0) environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char program[] = "ui_launcher", filter[] = "--gtest_filter=LauncherChild.DISABLED_Start",
+             disabled[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {program, filter, disabled, nullptr};
+        int report[2], command[2];
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(command, O_CLOEXEC) != 0) return;
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between fork and exec.
+            if (::dup2(command[0], 0) < 0 || ::dup2(report[1], 3) < 0 || ::dup2(null, 1) < 0) ::_exit(126);
+            ::execve("/proc/self/exe", argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(null);
+        ::close(report[1]);
+        ::close(command[0]);
+        report_ = report[0];
+        command_ = command[1];
+    }
+    ~StartedProgram()
+    {
+        if (command_ >= 0) ::close(command_);
+        if (report_ >= 0) ::close(report_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The next line it reports, or "" when it says nothing more within a
+    // minute (a start that waits for good) or ends.
+    std::string Line()
+    {
+        std::string line;
+        pollfd watch{report_, POLLIN, 0};
+        char c;
+        while (::poll(&watch, 1, 60'000) > 0 && ::read(report_, &c, 1) == 1) {
+            if (c == '\n') return line;
+            line += c;
+        }
+        return "";
+    }
+    void Close() { (void)!::write(command_, "close\n", 6); }
+
+private:
+    pid_t pid_ = -1;
+    int report_ = -1, command_ = -1;
+};
+
+// Two programs started at once from one folder where the next work number
+// cannot be stored, or where another process holds a lock on the settings:
+// each start finishes while that lock is still held, each has a work file of
+// its own, and closing one leaves the other's copy of its game.
+TEST_F(Launcher, StartsAtOnceHaveWorkFilesOfTheirOwn)
+{
+    namespace fs = std::filesystem;
+    const fs::path ini = dir.path() / "varuz.ini";
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        bool holds;  // setUp leaves a process that holds a lock
+        std::function<std::unique_ptr<LockHolder>()> setUp;
+        std::set<std::string> workFiles;  // empty: any two but the one below
+        const char* othersWorkFile;
+    };
+    const Case cases[] = {
+        {"read-only settings file", false, false, [&]() -> std::unique_ptr<LockHolder> {
+             dir.Write("varuz.ini", "[XML]\nSequence=7\n");
+             fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return nullptr;
+         },
+         {"7.xml", "8.xml"},
+         ""},
+        {"settings file a link to /dev/null", false, false, [&]() -> std::unique_ptr<LockHolder> {
+             fs::create_symlink("/dev/null", ini);
+             return nullptr;
+         },
+         {"1.xml", "2.xml"},
+         ""},
+        // Another user who may only read the folder and the settings locks
+        // both: nothing of theirs holds a start.
+        {"folder and settings locked by another user", true, true, [&] {
+             dir.Write("varuz.ini", "[XML]\nSequence=7\n");
+             return LockedByAnotherUser(dir.path().string(), ini.string());
+         },
+         {"7.xml", "8.xml"},
+         ""},
+        // A program stopped in the middle of taking its number: it read 7
+        // and takes 7.xml when it goes on. What the two starts take depends
+        // on which stores its number first.
+        {"lock held by a stopped program", false, true, [&] {
+             dir.Write("varuz.ini", "[XML]\nSequence=7\n");
+             return StoppedInAnUpdate(ini.string());
+         },
+         {},
+         "7.xml"},
+    };
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) {
+            ++skipped;
+            continue;
+        }
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        const std::unique_ptr<LockHolder> holder = c.setUp();
+        if (c.holds) {
+            ASSERT_TRUE(holder);
+            if (c.needsRoot) {
+                ASSERT_EQ(holder->Said(), "held");
+            }
+        }
+        StartedProgram first, second;
+        const std::string firstName = first.Line(), secondName = second.Line();
+        if (firstName.empty() || secondName.empty()) {
+            ADD_FAILURE() << "a start did not finish: \"" << firstName << "\", \"" << secondName << '"';
+            continue;
+        }
+        if (holder) {
+            EXPECT_TRUE(holder->Holding());  // the starts did not wait for it to let go
+        }
+        EXPECT_NE(firstName, secondName);
+        if (!c.workFiles.empty()) {
+            EXPECT_EQ((std::set<std::string>{firstName, secondName}), c.workFiles);
+        }
+        EXPECT_NE(firstName, c.othersWorkFile);
+        EXPECT_NE(secondName, c.othersWorkFile);
+
+        first.Close();
+        EXPECT_EQ(first.Line(), "closed");
+        EXPECT_FALSE(dir.Exists(firstName));
+        std::ifstream in(dir.path() / secondName, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "game of " + std::to_string(second.pid()));
+        second.Close();
+        EXPECT_EQ(second.Line(), "closed");
+        EXPECT_FALSE(dir.Exists(secondName));
+    }
+    if (skipped) GTEST_SKIP() << "another user's lock needs root (setuid): its case did not run";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,7 +249,9 @@ TEST_F(ReportWindow, CancelledSaveWritesNothing)
     Click("btnSave");
     EXPECT_TRUE(answers.allUsed());
     EXPECT_EQ(Setting("Report", "SaveDir"), temp.file(""));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);  // the settings only
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(temp.path())) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"varuz.ini", "varuz.ini.lock"}));  // the settings and their lock only
 }
 
 TEST_F(ReportWindow, SaveThatCannotWriteShowsTheErrorAndKeepsTheFolder)
