@@ -518,7 +518,7 @@ TEST_F(ViewerFetch, TwoProgramsInOneFolderEachShowTheirOwnGame)
     const std::string stemB = workB.substr(0, workB.size() - 4);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
-    const std::set<std::string> expected = {"varuz.ini", "alive", workA, workB,
+    const std::set<std::string> expected = {"varuz.ini", "varuz.ini.lock", "alive", workA, workB,
                                             stemA + ".body.htm", stemA + ".game.xml",
                                             stemB + ".body.htm", stemB + ".game.xml"};
     EXPECT_EQ(names, expected);
