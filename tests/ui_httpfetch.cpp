@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -313,6 +314,32 @@ TEST_F(HttpFetch, UnwritableBodyFileIsAnError)
     const QString bad = QString::fromStdString((dir_ / "no-such-folder" / "body.htm").string());
     const httpfetch::Result r = httpfetch::Get(server_.Url("/ok.xml"), bad);
     EXPECT_TRUE(r.error.startsWith("Cannot write ")) << r.error.toStdString();
+}
+
+TEST_F(HttpFetch, ABodyFileThatIsNoRegularFileIsLeftAsItIsAndSaysWhat)
+{
+    server_.Set("/ok.xml", testhttp::Ok("data"));
+    const fs::path body = body_.toStdString();
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string reason;
+        fs::file_type left;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(body); }, "Is a directory", fs::file_type::directory},
+        // Nobody reads it: a fetch that opened it to write would wait for good.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(body.c_str(), 0600), 0); }, "Not a regular file", fs::file_type::fifo},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", body); }, "Not a regular file",
+         fs::file_type::character},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const httpfetch::Result r = httpfetch::Get(server_.Url("/ok.xml"), body_);
+        EXPECT_EQ(r.error.toStdString(), "Cannot write " + body.string() + ": " + c.reason);
+        EXPECT_EQ(fs::status(body).type(), c.left);
+        fs::remove(body);
+    }
 }
 
 TEST_F(HttpFetch, HostThatDoesNotResolveIsAnError)

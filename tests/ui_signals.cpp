@@ -333,10 +333,9 @@ TEST(EndSignals, EndAFetchThatWaitsForAServerAtTheLauncher)
     Program program(folder, {{folder.Game().string()}});
     ASSERT_TRUE(program.WaitFor([&] { return server.Hits("/season.xml") == 1; })) << program.Output();
     program.Send(SIGTERM);
-    EXPECT_EQ(Describe(program.Ended()), "exit status 0") << program.Output();
-    // The run ended before it came to the game.
-    EXPECT_FALSE(folder.Exists("7.xml"));
-    EXPECT_FALSE(folder.Exists("seas.xml"));
+    // The run ended before it came to the game, and took what it fetched
+    // with it.
+    ExpectClosed(program, folder);
 }
 
 TEST(EndSignals, AHangUpIgnoredAtTheStartStaysIgnored)
