@@ -1,4 +1,5 @@
 #include "platform/application.h"
+#include "platform/fileio.h"
 #include "platform/httpfetch.h"
 #include "support/httpserver.h"
 #include "support/readfile.h"
@@ -323,20 +324,21 @@ TEST_F(HttpFetch, ABodyFileThatIsNoRegularFileIsLeftAsItIsAndSaysWhat)
     struct Case {
         std::string name;
         std::function<void()> make;
-        std::string reason;
+        int reason;  // "Is a directory" or "Not a regular file", in the user's language
         fs::file_type left;
     } cases[] = {
-        {"a folder", [&] { fs::create_directory(body); }, "Is a directory", fs::file_type::directory},
+        {"a folder", [&] { fs::create_directory(body); }, EISDIR, fs::file_type::directory},
         // Nobody reads it: a fetch that opened it to write would wait for good.
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(body.c_str(), 0600), 0); }, "Not a regular file", fs::file_type::fifo},
-        {"a link to a device", [&] { fs::create_symlink("/dev/null", body); }, "Not a regular file",
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(body.c_str(), 0600), 0); }, kNotRegularFile, fs::file_type::fifo},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", body); }, kNotRegularFile,
          fs::file_type::character},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
         const httpfetch::Result r = httpfetch::Get(server_.Url("/ok.xml"), body_);
-        EXPECT_EQ(r.error.toStdString(), "Cannot write " + body.string() + ": " + c.reason);
+        EXPECT_EQ(r.error, QString::fromStdString("Cannot write " + body.string() + ": ") +
+                               QString::fromLocal8Bit(FileErrorText(c.reason)));
         EXPECT_EQ(fs::status(body).type(), c.left);
         fs::remove(body);
     }
