@@ -380,15 +380,19 @@ private:
         // We asked for no other protocol, so a switch is no http answer;
         // other interim answers come before the answer itself.
         if (code == 101) return body_.Fail(Fault::Malformed);
-        if (code < 200 || body_.IsOpen() || status_ != 0) return true;
-        status_ = static_cast<int>(code);
+        // A blank line after the final header ends the trailer.
+        if (code < 200 || status_ != 0) return true;
         return TakeHeader();
     }
 
-    // What libcurl lets pass but a body cannot be read whole after: two
-    // lengths that differ, and codings that were never offered.
+    // The final answer's header is whole. What libcurl lets pass but a body
+    // cannot be read whole after: two lengths that differ, and codings that
+    // were never offered.
     bool TakeHeader()
     {
+        long code = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        status_ = static_cast<int>(code);
         const QList<QByteArray> lengths = FieldValues(easy_, "Content-Length");
         if (lengths.count(lengths.value(0)) != lengths.size()) return body_.Fail(Fault::Malformed);
         const QList<QByteArray> transfer = FieldValues(easy_, "Transfer-Encoding");
@@ -404,23 +408,16 @@ private:
     {
         const size_t n = size * count;
         auto* ex = static_cast<Exchange*>(self);
-        if (!ex->body_.IsOpen() && !ex->TakeHeaderLate()) return 0;
+        // Should libcurl ever end a header without its blank line, the body
+        // still finds its file.
+        if (!ex->body_.IsOpen() && !ex->TakeHeader()) return 0;
         return ex->body_.Take(data, n) ? n : 0;
-    }
-    // A body whose header libcurl ended without a blank line.
-    bool TakeHeaderLate()
-    {
-        if (body_.fault != Fault::None) return false;
-        long code = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-        status_ = static_cast<int>(code);
-        return TakeHeader();
     }
 
     QString Outcome(CURLcode code)
     {
         if (code == CURLE_OK) {
-            if (!body_.IsOpen() && body_.fault == Fault::None) TakeHeaderLate();
+            if (!body_.IsOpen() && body_.fault == Fault::None) TakeHeader();
             body_.Finish();
             return body_.fault == Fault::None ? QString() : Message(body_.fault);
         }

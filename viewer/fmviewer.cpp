@@ -396,11 +396,14 @@ void TformViewer::timerMonitorTimer()
 
     ++fetchTicks;
     if (fetchTicks > fetchPeriod && !paused && !gameUrl.isEmpty()) {
+        // Taken now, as a view started inside the fetch's wait changes them;
+        // an http game's watched file is the run's fetched copy.
         const QString url = gameUrl;
+        const QString target = gameFile;
         try {
             // A request made while a fetch runs is refused and tells nothing.
             const bool refused = fetchBusy;
-            const bool copied = FetchUrl(url, QFile::decodeName(FetchedFileName(FetchedFile::Game).c_str()), false);
+            const bool copied = FetchUrl(url, target, false);
             // Otherwise the status line would name the local copy, which
             // stays as it was.
             if (!refused && !copied) ui->lblInfo->setText("Could not load: " + url + fetchCopyFailure);
